@@ -1,0 +1,28 @@
+# Flags for our own code only; third-party targets keep theirs.
+add_library(zun_warnings INTERFACE)
+target_compile_options(zun_warnings INTERFACE -Wall -Wextra -Wpedantic -Werror)
+
+if(ZUN_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# zun_embed_files(TARGET NAME SYMBOL FILES...)
+# Compiles each file into the program as a constexpr byte array, so that pages,
+# scripts and images are kept in their own files and never as escaped C++ strings.
+# The generated header "<SYMBOL>.h" declares `zun::embedded::<SYMBOL>` as a
+# std::array of EmbeddedFile {name, bytes}; names are the paths relative to BASE.
+function(zun_embed_files target symbol base)
+  set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/embedded)
+  set(header ${out_dir}/${symbol}.h)
+  set(inputs ${ARGN})
+  add_custom_command(
+    OUTPUT ${header}
+    COMMAND ${CMAKE_COMMAND} -DOUT=${header} -DSYMBOL=${symbol} -DBASE=${base}
+            "-DFILES=${inputs}" -P ${PROJECT_SOURCE_DIR}/cmake/EmbedFiles.cmake
+    DEPENDS ${inputs} ${PROJECT_SOURCE_DIR}/cmake/EmbedFiles.cmake
+    COMMENT "Embedding ${symbol}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${header})
+  target_include_directories(${target} PUBLIC ${out_dir})
+endfunction()
