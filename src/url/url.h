@@ -61,6 +61,8 @@ class Url {
 
  private:
   friend class Parser;
+  // Only the parser makes a Url, so every Url is a parsed one.
+  Url() = default;
   static constexpr std::size_t npos = std::string::npos;
 
   [[nodiscard]] std::size_t path_end() const noexcept;
