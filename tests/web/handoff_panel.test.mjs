@@ -1,7 +1,7 @@
 import assert from "node:assert/strict";
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import {
-  artifactPath, handoffScript, launchBrowser, newPage, serviceOrigin, startServer,
+  artifactPath, handoffScript, newPage, serviceOrigin, useBrowser,
 } from "./harness.mjs";
 
 const signInUrl = `${serviceOrigin}/api/auth/signin?callbackUrl=%2Fdesktop`;
@@ -10,24 +10,14 @@ const headingStyle = "font-size:20px;font-weight:600;line-height:1.4;margin:0 0 
 const messageStyle = "margin:0;color:#475569";
 const actionsStyle = "display:flex;flex-wrap:wrap;gap:16px;margin-top:24px";
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = useBrowser();
 
 // The service stand-in with the page's timers on a fake clock, so the test
 // moves time on and the script keeps its real 75000 ms.
 async function openServicePage(options = {}) {
-  const page = await newPage(browser, server.origin, { viewport: { width: 1280, height: 800 }, ...options });
+  const page = await newPage(session.browser, session.server.origin, { viewport: { width: 1280, height: 800 }, ...options });
   await page.clock.install({ time: new Date("2025-01-01T09:00:00Z") });
-  await page.goto(`${server.origin}/service`);
+  await page.goto(`${session.server.origin}/service`);
   // Hold the clock, so that only runFor moves it.
   await page.clock.pauseAt(new Date("2025-01-01T09:00:10Z"));
   return page;

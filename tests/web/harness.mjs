@@ -5,6 +5,7 @@ import { mkdirSync, readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { after, before } from "node:test";
 import { chromium } from "playwright-core";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -24,7 +25,7 @@ const servicePage = `<!doctype html>
 `;
 
 // Serves offline/ at "/" as the host does, and the stand-in page at /service.
-export async function startServer() {
+async function startServer() {
   const server = createServer((request, response) => {
     const path = new URL(request.url, "http://127.0.0.1").pathname;
     if (path === "/service") {
@@ -46,7 +47,22 @@ export async function startServer() {
   return { origin, close: () => new Promise((resolve) => server.close(resolve)) };
 }
 
-export function launchBrowser() {
+// One server and one browser for a test file; the returned object is filled
+// in before the file's first test runs.
+export function useBrowser() {
+  const session = {};
+  before(async () => {
+    session.server = await startServer();
+    session.browser = await launchBrowser();
+  });
+  after(async () => {
+    await session.browser?.close();
+    await session.server?.close();
+  });
+  return session;
+}
+
+function launchBrowser() {
   return chromium.launch({
     executablePath: "/usr/bin/chromium",
     args: [

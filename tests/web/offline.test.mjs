@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
-import { after, before, describe, test } from "node:test";
-import { artifactPath, launchBrowser, newPage, startServer } from "./harness.mjs";
+import { describe, test } from "node:test";
+import { artifactPath, newPage, useBrowser } from "./harness.mjs";
 
 const english = {
   lang: "en",
@@ -38,27 +38,17 @@ function setLanguage(language) {
   Object.defineProperty(Navigator.prototype, "language", { get: () => language });
 }
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = useBrowser();
 
 async function openOfflinePage({ language, bridge = true, ...options } = {}) {
-  const page = await newPage(browser, server.origin, options);
+  const page = await newPage(session.browser, session.server.origin, options);
   if (language) {
     await page.addInitScript(setLanguage, language);
   }
   if (bridge) {
     await page.addInitScript(installBridge);
   }
-  await page.goto(`${server.origin}/index.html`);
+  await page.goto(`${session.server.origin}/index.html`);
   return page;
 }
 
@@ -256,7 +246,7 @@ describe("offline page styles and policy", () => {
       document.body.append(image, script);
       await new Promise((resolve) => setTimeout(resolve, 200));
       return { seen: seen.sort(), inline: window.__inline === true };
-    }, server.origin);
+    }, session.server.origin);
     assert.deepEqual(violations, { seen: ["connect-src", "img-src", "script-src-elem"], inline: false });
     await page.context().close();
   });
