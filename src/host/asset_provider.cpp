@@ -19,7 +19,7 @@ std::string_view without_leading_slash(std::string_view path) {
 AssetProvider::AssetProvider(std::vector<Asset> assets, std::vector<std::string> script_hashes)
     : assets_(std::move(assets)), script_hashes_(std::move(script_hashes)) {}
 
-const Asset* AssetProvider::lookup(std::string_view path) const {
+const Asset* AssetProvider::lookup(std::string_view path) const& {
   if (path.ends_with('/')) {
     path.remove_suffix(1);
   }

@@ -24,7 +24,9 @@ class AssetProvider {
   // trailing "/" is dropped and the empty path means "index.html"; then the
   // path, the path + ".html", the path + "/index.html" and last "index.html"
   // are tried in turn. Gives nullptr only when all four are missing.
-  [[nodiscard]] const Asset* lookup(std::string_view path) const;
+  [[nodiscard]] const Asset* lookup(std::string_view path) const&;
+  // The answer points into the provider, so asking a temporary is a mistake.
+  const Asset* lookup(std::string_view path) const&& = delete;
 
   [[nodiscard]] const std::vector<std::string>& script_hashes() const;
 

@@ -70,7 +70,8 @@ TEST(OfflineAssets, FilesAreUtf8WithoutBomAndEndEveryLineWithLineFeed) {
 }
 
 TEST(OfflineAssets, PagePolicyAllowsOnlyItsOwnFilesAndTheBridge) {
-  const Asset* page = offline_provider().lookup("/index.html");
+  const AssetProvider provider = offline_provider();
+  const Asset* page = provider.lookup("/index.html");
   ASSERT_NE(page, nullptr);
   EXPECT_THAT(std::string(page->bytes),
               testing::HasSubstr("<meta http-equiv=\"Content-Security-Policy\" content=\""
@@ -145,7 +146,8 @@ TEST(ScriptHashes, IsTheSha256SourceOfOfflineJs) {
             0);
   ASSERT_EQ(decoded_size, decoded.size());
 
-  const Asset* script = offline_provider().lookup("/offline.js");
+  const AssetProvider provider = offline_provider();
+  const Asset* script = provider.lookup("/offline.js");
   ASSERT_NE(script, nullptr);
   std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
   crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(script->bytes.data()),
