@@ -1,0 +1,121 @@
+#pragma once
+// The backend interface: only what differs per operating system. The portable
+// host (app.h) does all bookkeeping and calls these from the UI thread unless a
+// method says otherwise. A backend library (gtk, testing) provides make_backend().
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/result.h"
+#include "host/types.h"
+
+namespace zun::host {
+
+class ToastRuntime;
+
+// A page's command call as the transport received it. `origin` is the Origin
+// of the frame that made the call (not of the top page), as the engine reports it.
+struct IncomingCall {
+  std::string webview_label;
+  std::string command;
+  std::string body;  // JSON text of the arguments
+  std::string origin;
+  std::function<void(bool ok, std::string json)> respond;  // called once, on the UI thread
+};
+
+// What the backend reports back to the portable host.
+class BackendEvents {
+ public:
+  virtual ~BackendEvents() = default;
+  virtual void on_ready() = 0;  // the event loop's first event
+  // Every top-level or frame navigation and every new-window request; false cancels it.
+  virtual bool on_navigation(const std::string& label, const std::string& url) = 0;
+  virtual void on_page_load(const std::string& label, const std::string& url, PageLoadPhase phase) = 0;
+  virtual void on_command(IncomingCall call) = 0;
+  virtual void on_window_event(const std::string& label, WindowEvent event) = 0;
+  virtual void on_tray_menu(const std::string& tray_id, const std::string& item_id) = 0;
+  // Page scripts the host puts into every page before the page's own scripts.
+  virtual std::vector<std::string> page_scripts() const = 0;
+  // A built-in page request on local_page_origin: the path, or nullopt when refused.
+  struct LocalResponse {
+    std::string content_type;
+    std::string_view bytes;
+  };
+  virtual std::optional<LocalResponse> on_local_page(const std::string& path) = 0;
+};
+
+enum class InstanceRole { Primary, Secondary };
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Where built-in pages live on this backend, e.g. "zun-local://localhost".
+  [[nodiscard]] virtual std::string local_page_origin() const = 0;
+
+  // Event loop. init() creates the web-view runtime; run() returns the exit code
+  // once exit() has been called. post() may be called from any thread and fails
+  // only when the loop can no longer be reached.
+  virtual Status init(BackendEvents& events) = 0;
+  virtual int run() = 0;
+  virtual void exit(int code) = 0;
+  [[nodiscard]] virtual bool is_ui_thread() const = 0;
+  [[nodiscard]] virtual bool post(std::function<void()> job) = 0;
+
+  // Windows and their web views, by label (UI thread).
+  virtual Status create_window(const WindowSettings& settings) = 0;
+  virtual bool navigate(const std::string& label, const std::string& url) = 0;
+  virtual bool evaluate_script(const std::string& label, const std::string& script) = 0;
+  [[nodiscard]] virtual std::optional<std::string> current_url(const std::string& label) = 0;
+  virtual bool show_window(const std::string& label) = 0;
+  virtual bool unminimize_window(const std::string& label) = 0;
+  virtual bool focus_window(const std::string& label) = 0;
+  // nullptr removes the overlay.
+  virtual void set_taskbar_overlay(const std::string& label, const RgbaImage* image) = 0;
+
+  // Tray (UI thread).
+  virtual Status create_menu_item(const MenuItemSpec& item) = 0;
+  virtual Status create_menu(const std::vector<MenuItemSpec>& items) = 0;
+  virtual Status create_tray_icon(const TrayIconSpec& spec) = 0;
+  virtual Status set_tray_tooltip(const std::string& tray_id, const std::string& text) = 0;
+
+  // Any thread; may block, never called from a navigation hook.
+  virtual Status open_in_system_browser(const std::string& url) = 0;
+
+  // Per-user registration of URL schemes whose handler starts this program with
+  // the link as its one argument.
+  virtual Status register_url_schemes(const std::vector<std::string>& schemes) = 0;
+
+  // Single instance: the primary listens and hands each raw message to
+  // on_message on the UI thread; a secondary sends its one message.
+  virtual Result<InstanceRole> claim_single_instance(const std::string& app_identifier,
+                                                     std::function<void(std::string)> on_message) = 0;
+  virtual Status send_to_primary(const std::string& app_identifier, const std::string& message) = 0;
+
+  // Starts the program anew with the same arguments (the caller then exits).
+  virtual Status spawn_self(const std::vector<std::string>& args) = 0;
+
+  // The per-user application-data folder (LocalAppData role); the host appends
+  // the application identifier.
+  [[nodiscard]] virtual std::filesystem::path app_data_folder() const = 0;
+
+  // Icon roles: the system's icon size (a non-positive value means unknown) and
+  // the program's icon resource at a size.
+  [[nodiscard]] virtual int system_icon_width() const = 0;
+  [[nodiscard]] virtual int system_icon_height() const = 0;
+  [[nodiscard]] virtual std::optional<RgbaImage> load_icon_resource(int width, int height) const = 0;
+
+  virtual ToastRuntime& toast_runtime() = 0;
+
+  // The connection watchdog's sleep; the test backend shortens or controls it.
+  virtual void sleep_for(std::chrono::milliseconds duration) = 0;
+};
+
+// Defined by the backend library the program links.
+std::unique_ptr<Backend> make_backend();
+
+}  // namespace zun::host

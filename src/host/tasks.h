@@ -1,0 +1,71 @@
+#pragma once
+// The async task runtime: a fixed pool of worker threads for short tasks, and
+// plain threads for the few long sleepers (watchdogs) and the start-up thread.
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/result.h"
+
+namespace zun::host {
+
+// A spawned task's handle; dropping it (or detach()) lets the task run on.
+class JoinHandle {
+ public:
+  JoinHandle() = default;
+  explicit JoinHandle(std::shared_future<void> done) : done_(std::move(done)) {}
+  void join() const {
+    if (done_.valid()) done_.wait();
+  }
+  void detach() { done_ = {}; }
+
+ private:
+  std::shared_future<void> done_;
+};
+
+class TaskRuntime {
+ public:
+  explicit TaskRuntime(std::size_t workers);
+  ~TaskRuntime();  // runs what is queued, then joins the workers
+  TaskRuntime(const TaskRuntime&) = delete;
+  TaskRuntime& operator=(const TaskRuntime&) = delete;
+
+  JoinHandle spawn(std::function<void()> task);
+
+ private:
+  void work();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::packaged_task<void()>> queue_;
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
+// An operating-system thread with a chosen stack size (0: the system default).
+// Move-only; a thread neither joined nor detached is detached when dropped.
+class OsThread {
+ public:
+  static Result<OsThread> spawn(std::size_t stack_bytes, std::function<void()> body);
+  OsThread(OsThread&& other) noexcept;
+  OsThread& operator=(OsThread&& other) noexcept;
+  OsThread(const OsThread&) = delete;
+  OsThread& operator=(const OsThread&) = delete;
+  ~OsThread();
+
+  Status join();
+  void detach();
+
+ private:
+  OsThread() = default;
+  unsigned long handle_ = 0;  // pthread_t
+  bool joinable_ = false;
+};
+
+}  // namespace zun::host

@@ -1,0 +1,55 @@
+#pragma once
+// Plain values that cross the line between the portable host and a backend.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zun::host {
+
+struct RgbaImage {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> pixels;  // width * height * 4 bytes: R, G, B, A; rows top to bottom
+  bool operator==(const RgbaImage&) const = default;
+};
+
+struct Rgba {
+  uint8_t r = 255, g = 255, b = 255, a = 255;
+  bool operator==(const Rgba&) const = default;
+};
+
+struct WindowSettings {
+  std::string label;
+  std::string url;  // start page
+  std::string title;
+  int width = 800, height = 600;  // inner size, logical pixels
+  int min_width = 0, min_height = 0;
+  bool centered = true;
+  Rgba background;
+  bool zoom_hotkeys = true;  // page zoom by keyboard, wheel and pinch
+  bool devtools = false;
+};
+
+enum class PageLoadPhase { Started, Finished };
+
+enum class WindowEventKind { CloseRequested, Destroyed, Focused, Blurred, Resized, Moved };
+
+struct WindowEvent {
+  WindowEventKind kind;
+};
+
+struct MenuItemSpec {
+  std::string id;
+  std::string text;
+  bool enabled = true;
+};
+
+struct TrayIconSpec {
+  std::string id;
+  std::vector<MenuItemSpec> menu;
+  std::string tooltip;
+  std::optional<RgbaImage> image;
+};
+
+}  // namespace zun::host
