@@ -35,7 +35,7 @@ class GuardAppFixture : public ::testing::Test {
     auto backend = std::make_unique<host::testing::TestBackend>();
     backend_ = backend.get();
     host::AppBuilder builder;
-    builder.add_plugin(extra_plugin());
+    for (host::Plugin& plugin : plugins()) builder.add_plugin(std::move(plugin));
     auto built = builder.build(std::move(backend), host::AppContext{}, {});
     ASSERT_TRUE(built.ok());
     app_ = std::move(built).value();
@@ -53,7 +53,7 @@ class GuardAppFixture : public ::testing::Test {
   }
 
   // The opener by default; a test may store its own opener instead.
-  virtual host::Plugin extra_plugin() { return host::init_opener_plugin(); }
+  virtual std::vector<host::Plugin> plugins() { return {host::init_opener_plugin()}; }
 
   [[nodiscard]] host::Window main_window() const { return host::Window(app_, "main"); }
 

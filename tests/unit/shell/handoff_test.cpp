@@ -22,7 +22,7 @@ namespace {
 // test sees what was posted before the browser was asked.
 class HandoffTest : public test::GuardAppFixture {
  protected:
-  host::Plugin extra_plugin() override {
+  std::vector<host::Plugin> plugins() override {
     host::Plugin plugin;
     plugin.name = "opener";
     plugin.setup = [this](host::App& app) {
@@ -32,7 +32,7 @@ class HandoffTest : public test::GuardAppFixture {
       }));
       return host::success();
     };
-    return plugin;
+    return {plugin};
   }
 
   HandoffRequest request(std::string_view text) { return HandoffRequest{main_window(), *url::parse(text)}; }

@@ -223,6 +223,25 @@ TEST_F(NavigationGuardTest, FailedBrowserStartWritesExactlyOneErrorRecord) {
   EXPECT_EQ(records(), std::vector<std::string>{"ERROR event=external_browser_open_failed"});
 }
 
+// The program's own navigations (the offline switch, the retry, deep-link
+// targets) are requests to the web view, which meet the hook like any other.
+class GuardedWindowTest : public test::GuardAppFixture {
+ protected:
+  std::vector<host::Plugin> plugins() override { return {host::init_opener_plugin(), navigation_guard_plugin()}; }
+};
+
+TEST_F(GuardedWindowTest, NavigationsTheProgramAsksForPassTheSameHook) {
+  const std::string start = config::start_page_url();
+  ASSERT_TRUE(main_window().navigate(*url::parse(start)));
+  EXPECT_EQ(backend_->current_url("main"), start);
+  ASSERT_TRUE(main_window().navigate(*url::parse(config::offline_page_url())));
+  EXPECT_EQ(backend_->current_url("main"), config::offline_page_url());
+  ASSERT_TRUE(main_window().navigate(*url::parse("https://evil.example/")));
+  EXPECT_EQ(backend_->current_url("main"), config::offline_page_url());
+  app_->tasks().wait_idle();
+  EXPECT_EQ(browser_requests(), std::vector<std::string>{"https://evil.example/"});
+}
+
 TEST(NavigationGuardPlugin, IsTheNamedPluginWithOnlyTheNavigationHook) {
   host::Plugin plugin = navigation_guard_plugin();
   EXPECT_EQ(plugin.name, "tnw-navigation-guard");
