@@ -51,6 +51,17 @@ void TestToastRuntime::clear_failures() {
   failures_.clear();
 }
 
+void TestToastRuntime::reset() {
+  std::lock_guard lock(mutex_);
+  initialize_result_ = s_ok;
+  failures_.clear();
+  setting_ = 0;
+  initialized_ = uninitialized_ = 0;
+  calls_.clear();
+  shown_.clear();
+  cleared_.clear();
+}
+
 void TestToastRuntime::set_setting(std::int32_t value) {
   std::lock_guard lock(mutex_);
   setting_ = value;

@@ -42,6 +42,9 @@ class TestToastRuntime final : public ToastRuntime {
   // The call fails with `code` until cleared (RoInitialize: use set_initialize_result).
   void fail(ToastCall call, HResult code = e_fail);
   void clear_failures();
+  // Back to the defaults, with the log, counts and records emptied; objects
+  // still alive stay counted.
+  void reset();
   // What ToastNotifier.Setting reads (Enabled by default); any value may be given.
   void set_setting(std::int32_t value);
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <future>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -33,7 +34,11 @@ inline host::AppContext desktop_context(bool with_main_window = true) {
 struct Answer {
   bool ok = false;
   host::Json value;
+  bool operator==(const Answer&) const = default;
 };
+inline void PrintTo(const Answer& answer, std::ostream* out) {
+  *out << (answer.ok ? "ok " : "error ") << answer.value.dump();
+}
 
 class DesktopTestApp {
  public:
