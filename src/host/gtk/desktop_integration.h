@@ -1,0 +1,42 @@
+#pragma once
+// The desktop side of the GTK backend: tray, taskbar overlay, browser opener,
+// scheme registration, single instance and the toast runtime. GtkBackend
+// forwards its Backend methods for these roles here.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/backend.h"
+
+typedef struct _GtkWindow GtkWindow;
+
+namespace zun::host::gtk {
+
+class DesktopIntegration {
+ public:
+  // on_tray_menu(tray_id, item_id) is called on the UI thread.
+  explicit DesktopIntegration(std::function<void(const std::string&, const std::string&)> on_tray_menu);
+  ~DesktopIntegration();
+  DesktopIntegration(const DesktopIntegration&) = delete;
+  DesktopIntegration& operator=(const DesktopIntegration&) = delete;
+
+  Status create_menu_item(const MenuItemSpec& item);
+  Status create_menu(const std::vector<MenuItemSpec>& items);
+  Status create_tray_icon(const TrayIconSpec& spec);
+  Status set_tray_tooltip(const std::string& tray_id, const std::string& text);
+  // Composites the overlay onto the window's icon; nullptr restores the icon.
+  void set_taskbar_overlay(GtkWindow* window, const RgbaImage* overlay);
+  Status open_in_system_browser(const std::string& url);
+  Status register_url_schemes(const std::vector<std::string>& schemes);
+  Result<InstanceRole> claim_single_instance(const std::string& app_identifier,
+                                             std::function<void(std::string)> on_message);
+  Status send_to_primary(const std::string& app_identifier, const std::string& message);
+  ToastRuntime& toast_runtime();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace zun::host::gtk
