@@ -1,6 +1,7 @@
 #pragma once
 // The text side of a toast: the checks on its title and body, the XML escape
 // and the one XML document every toast is made from.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
