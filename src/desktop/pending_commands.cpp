@@ -6,10 +6,5 @@ namespace zun::desktop {
 
 host::Status desktop_ready(const host::Window&, host::App&) { return host::fail("unavailable"); }
 host::Status desktop_retry(const host::Window&, host::App&) { return host::fail("unavailable"); }
-host::Status desktop_unread(const host::Window&, host::App&, uint32_t) { return host::fail("unavailable"); }
-host::Result<host::Json> desktop_channel(const host::Window&, host::App&) { return host::fail("unavailable"); }
-host::Status desktop_notification_clear(const host::Window&) { return host::fail("unavailable"); }
-void desktop_notification_send(host::CommandCall call) { host::reply_result(call, host::fail("unavailable")); }
-void desktop_notification_permission(host::CommandCall call) { host::reply_result(call, host::fail("unavailable")); }
 
 }  // namespace zun::desktop
