@@ -4,8 +4,6 @@
 
 namespace zun::desktop {
 
-host::Status desktop_ready(const host::Window&, host::App&) { return host::fail("unavailable"); }
-host::Status desktop_retry(const host::Window&, host::App&) { return host::fail("unavailable"); }
 host::Status desktop_unread(const host::Window&, host::App&, uint32_t) { return host::fail("unavailable"); }
 host::Result<host::Json> desktop_channel(const host::Window&, host::App&) { return host::fail("unavailable"); }
 host::Status desktop_notification_clear(const host::Window&) { return host::fail("unavailable"); }
