@@ -24,9 +24,12 @@ class Connection : public ::testing::Test {
     page.backend().clear_requests();
   }
   void TearDown() override {
-    // Let every watchdog wake and end, so none outlives the test.
-    page.backend().advance_time(std::chrono::hours(1));
-    EXPECT_TRUE(page.drain_until_idle());
+    // Let every watchdog wake and end, so none outlives the test; one that has
+    // not begun its sleep yet is woken on a later turn.
+    EXPECT_TRUE(page.drain_until([this] {
+      page.backend().advance_time(std::chrono::hours(1));
+      return page.handle().use_count() == 1;
+    }));
   }
 
   desktop::ConnectionState& state() { return *page.app().state().lookup<desktop::ConnectionState>(); }

@@ -36,7 +36,8 @@ std::vector<std::string> granted_commands() {
 // Every command the host's manifests know, as a page names it.
 std::vector<std::string> host_facility_commands() {
   std::vector<std::string> names;
-  for (const auto& [key, manifest] : config::host_permission_manifests().items()) {
+  const host::Json manifests = config::host_permission_manifests();
+  for (const auto& [key, manifest] : manifests.items()) {
     std::string facility = key.starts_with("core:") ? key.substr(5) : key;
     for (const auto& [name, permission] : manifest["permissions"].items())
       for (const auto& command : permission["commands"]["allow"])
