@@ -48,6 +48,9 @@ void BM_AdmittedDesktopReady(benchmark::State& bench) {
         host::IncomingCall{"main", "desktop_ready", "{}", origin, [&answered](bool ok, std::string) {
                              answered += ok ? 1 : 0;
                            }});
+    // The test backend records every request; unbounded, that record would be
+    // what this measures.
+    fixture.backend->clear_requests();
   }
   if (answered != static_cast<std::size_t>(bench.iterations())) bench.SkipWithError("a call was not admitted");
 }
