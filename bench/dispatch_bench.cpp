@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../tests/support/command_context.h"
 #include "config/build_settings.h"
 #include "config/grants.h"
 #include "config/settings.h"
@@ -21,15 +22,9 @@ struct BenchApp {
   BenchApp() {
     auto owned = std::make_unique<host::testing::TestBackend>();
     backend = owned.get();
-    host::AppContext context;
-    host::WindowSettings main;
-    main.label = std::string(config::main_window_label);
-    main.url = config::start_page_url();
-    context.config.windows.push_back(main);
-    context.authority = config::build_command_authority_for_app();
     host::AppBuilder builder;
     builder.set_command_handler(&shell::desktop_command_handler);
-    app = std::move(builder.build(std::move(owned), std::move(context), {})).value();
+    app = std::move(builder.build(std::move(owned), testing::command_app_context(), {})).value();
     backend->drain();
     backend->events().on_ready();
     backend->set_current_url("main", config::start_page_url());

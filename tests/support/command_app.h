@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/grants.h"
+#include "command_context.h"
 #include "config/settings.h"
 #include "host/app.h"
 #include "host/testing/test_backend.h"
@@ -53,15 +53,9 @@ class CommandApp {
   explicit CommandApp(host::CommandHandler handler = &shell::desktop_command_handler) {
     auto backend = std::make_unique<host::testing::TestBackend>();
     backend_ = backend.get();
-    host::AppContext context;
-    host::WindowSettings main;
-    main.label = std::string(config::main_window_label);
-    main.url = config::start_page_url();
-    context.config.windows.push_back(main);
-    context.authority = config::build_command_authority_for_app();
     host::AppBuilder builder;
     builder.set_command_handler(handler);
-    auto built = builder.build(std::move(backend), std::move(context), {});
+    auto built = builder.build(std::move(backend), command_app_context(), {});
     EXPECT_TRUE(built.ok());
     app_ = std::move(built).value();
     backend_->drain();  // this thread becomes the UI thread
