@@ -69,13 +69,17 @@ Status write_if_changed(const std::filesystem::path& file, const std::string& te
 }  // namespace
 
 std::string quote_exec_argument(std::string_view argument) {
-  std::string quoted = "\"";
+  // Quotes only where needed: xdg-open's own reader of desktop entries takes
+  // a quoted program name literally, quotes and all.
+  constexpr std::string_view reserved = " \t\n\"'\\><~|&;$*?#()`";
+  const bool quote = argument.empty() || argument.find_first_of(reserved) != std::string_view::npos;
+  std::string result = quote ? "\"" : "";
   for (char c : argument) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-    if (c == '%') quoted += '%';
-    quoted += c;
+    if (quote && (c == '"' || c == '`' || c == '$' || c == '\\')) result += '\\';
+    if (c == '%') result += '%';
+    result += c;
   }
-  return quoted + "\"";
+  return quote ? result + "\"" : result;
 }
 
 std::string escape_desktop_value(std::string_view value) {

@@ -11,8 +11,9 @@
 
 namespace zun::host::gtk {
 
-// One Exec argument, double-quoted with the characters that stay special
-// inside quotes backslash-escaped, and '%' doubled so it is no field code.
+// One Exec argument: double-quoted when it holds a reserved character (then
+// the characters that stay special inside quotes are backslash-escaped), and
+// '%' doubled so it is no field code.
 [[nodiscard]] std::string quote_exec_argument(std::string_view argument);
 // A desktop entry string value: backslash, line feed, tab and carriage return escaped.
 [[nodiscard]] std::string escape_desktop_value(std::string_view value);

@@ -29,7 +29,7 @@ std::string read(const std::filesystem::path& file) {
 
 TEST(DesktopEntry, NamesBothSchemesAndPassesTheLinkAsTheOneArgument) {
   std::string text = desktop_entry_text({"Tarnwell Zun", "/opt/zun/tnw-zun-desktop", schemes});
-  EXPECT_NE(text.find("\nExec=\"/opt/zun/tnw-zun-desktop\" %u\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nExec=/opt/zun/tnw-zun-desktop %u\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nMimeType=x-scheme-handler/tnwzun;x-scheme-handler/zun;\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nName=Tarnwell Zun\n"), std::string::npos);
   EXPECT_EQ(text.rfind("[Desktop Entry]\n", 0), 0u);
@@ -38,11 +38,13 @@ TEST(DesktopEntry, NamesBothSchemesAndPassesTheLinkAsTheOneArgument) {
 TEST(DesktopEntry, ExecQuotingTable) {
   struct Case { const char* path; const char* exec_value; };
   const Case cases[] = {
+      {"/opt/zun-1.2/p_x+y", "/opt/zun-1.2/p_x+y"},  // nothing reserved: no quotes
       {"/a b/p", "\"/a b/p\""},
       {"/a\"b", "\"/a\\\\\"b\""},      // \" in the argument, its backslash escaped as a string value
       {"/a$b`c", "\"/a\\\\$b\\\\`c\""},
       {"/a\\b", "\"/a\\\\\\\\b\""},     // \\ in the argument, each escaped again
-      {"/a%ub", "\"/a%%ub\""},          // no field code
+      {"/a%ub", "/a%%ub"},              // no field code
+      {"/a b%u", "\"/a b%%u\""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(escape_desktop_value(quote_exec_argument(c.path)), c.exec_value) << c.path;
