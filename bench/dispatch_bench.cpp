@@ -1,0 +1,66 @@
+// One admitted page call, from the bridge through the admission test and the
+// dispatcher to desktop_ready and its answer, on the test backend.
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "../tests/support/command_context.h"
+#include "config/build_settings.h"
+#include "config/grants.h"
+#include "config/settings.h"
+#include "desktop/connection.h"
+#include "host/app.h"
+#include "host/testing/test_backend.h"
+#include "shell/command_dispatcher.h"
+
+namespace {
+
+using namespace zun;
+
+struct BenchApp {
+  BenchApp() {
+    auto owned = std::make_unique<host::testing::TestBackend>();
+    backend = owned.get();
+    host::AppBuilder builder;
+    builder.set_command_handler(&shell::desktop_command_handler);
+    app = std::move(builder.build(std::move(owned), testing::command_app_context(), {})).value();
+    backend->drain();
+    backend->events().on_ready();
+    backend->set_current_url("main", config::start_page_url());
+    desktop::store_connection_state(*app);
+  }
+  host::testing::TestBackend* backend = nullptr;
+  host::AppHandle app;
+};
+
+void BM_AdmittedDesktopReady(benchmark::State& bench) {
+  BenchApp fixture;
+  const std::string origin(config::service_origin);
+  std::size_t answered = 0;
+  for (auto _ : bench) {
+    fixture.backend->events().on_command(
+        host::IncomingCall{"main", "desktop_ready", "{}", origin, [&answered](bool ok, std::string) {
+                             answered += ok ? 1 : 0;
+                           }});
+    // The test backend records every request; unbounded, that record would be
+    // what this measures.
+    fixture.backend->clear_requests();
+  }
+  if (answered != static_cast<std::size_t>(bench.iterations())) bench.SkipWithError("a call was not admitted");
+}
+BENCHMARK(BM_AdmittedDesktopReady);
+
+void BM_AdmissionTestOnly(benchmark::State& bench) {
+  const host::CommandAuthority authority = config::build_command_authority_for_app();
+  const host::CallingPage page{false, url::parse(config::service_origin)};
+  for (auto _ : bench) {
+    auto grants = host::resolve_command_grants(authority, "plugin:updater|check", "main", "main", page);
+    benchmark::DoNotOptimize(grants);
+  }
+}
+BENCHMARK(BM_AdmissionTestOnly);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,224 @@
+// The caller test, desktop_ready / desktop_retry and the connection watchdog,
+// on the test backend's fake clock.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../../support/command_app.h"
+#include "config/build_settings.h"
+#include "config/settings.h"
+#include "desktop/commands.h"
+#include "desktop/connection.h"
+
+namespace zun {
+namespace {
+
+using std::chrono::seconds;
+
+class Connection : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    desktop::store_connection_state(page.app());
+    page.backend().clear_requests();
+  }
+  void TearDown() override {
+    // Let every watchdog wake and end, so none outlives the test; one that has
+    // not begun its sleep yet is woken on a later turn.
+    EXPECT_TRUE(page.drain_until([this] {
+      page.backend().advance_time(std::chrono::hours(1));
+      return page.handle().use_count() == 1;
+    }));
+  }
+
+  desktop::ConnectionState& state() { return *page.app().state().lookup<desktop::ConnectionState>(); }
+  host::Window window(std::string label = "main") { return host::Window(page.handle(), std::move(label)); }
+  void show(std::optional<std::string> url, const std::string& label = "main") {
+    page.backend().set_current_url(label, std::move(url));
+  }
+  std::vector<std::string> navigations() {
+    std::vector<std::string> urls;
+    for (const auto& request : page.backend().requests("navigate")) urls.push_back(request.detail);
+    return urls;
+  }
+  // Wakes the sleeping watchdogs after `by` and waits for all of them to end.
+  void wake_after(std::chrono::milliseconds by) {
+    page.backend().advance_time(by);
+    ASSERT_TRUE(page.drain_until_idle());
+  }
+
+  const std::string service{config::service_origin};
+  const std::string offline = config::offline_page_url();
+  testing::CommandApp page;
+};
+
+TEST_F(Connection, TrustedCallerIsMainOnAServicePage) {
+  struct Case {
+    std::optional<std::string> url;
+    const char* label;
+    const char* error;  // nullptr: trusted
+  };
+  const std::string host(url::parse(service)->host());
+  for (const Case& c : std::vector<Case>{
+           {service, "main", nullptr},
+           {service + "/desktop/inbox?tab=1#x", "main", nullptr},
+           {std::nullopt, "main", "unavailable"},
+           {std::nullopt, "other", "unavailable"},  // the URL is read first
+           {"not a url", "main", "unavailable"},
+           {service + "/", "Main", "untrusted origin"},
+           {service + "/", "other", "untrusted origin"},
+           {"http://" + host + "/desktop", "main", "untrusted origin"},
+           {"https://" + host + ":8443/desktop", "main", "untrusted origin"},
+           {"https://eu." + host + "/", "main", "untrusted origin"},
+           {std::string(config::apex_origin) + "/", "main", "untrusted origin"},
+           {offline, "main", "untrusted origin"},
+           {"data:text/html,hi", "main", "untrusted origin"},
+       }) {
+    show(c.url, c.label);
+    host::Status trusted = desktop::ensure_trusted_caller(window(c.label));
+    if (!c.error) EXPECT_TRUE(trusted.ok()) << c.url.value_or("none") << " in " << c.label;
+    else EXPECT_EQ(trusted.ok() ? "" : trusted.error().text, c.error) << c.url.value_or("none") << " in " << c.label;
+  }
+}
+
+TEST_F(Connection, ReadyNeedsATrustedCaller) {
+  show(std::string(config::apex_origin) + "/");
+  auto refused = desktop::desktop_ready(window(), page.app());
+  EXPECT_EQ(refused.ok() ? "" : refused.error().text, "untrusted origin");
+  EXPECT_FALSE(state().ready.load());
+  show(service + "/desktop?a=1#b");
+  EXPECT_TRUE(desktop::desktop_ready(window(), page.app()).ok());
+  EXPECT_TRUE(desktop::desktop_ready(window(), page.app()).ok());
+  EXPECT_TRUE(state().ready.load());
+  EXPECT_EQ(state().attempt.load(), 0u);
+}
+
+TEST_F(Connection, RetryOnlyFromTheExactOfflinePage) {
+  struct Case {
+    std::optional<std::string> url;
+    const char* label;
+  };
+  for (const Case& c : std::vector<Case>{{offline + "?lang=ko", "main"},
+                                         {offline + "?", "main"},
+                                         {offline + "#retry", "main"},
+                                         {std::string(config::local_page_origin) + "/other.html", "main"},
+                                         {service + "/desktop", "main"},
+                                         {std::nullopt, "main"},  // unreadable: untrusted, not unavailable
+                                         {offline, "other"},
+                                         {offline, "Main"}}) {
+    show(c.url, c.label);
+    auto refused = desktop::desktop_retry(window(c.label), page.app());
+    EXPECT_EQ(refused.ok() ? "" : refused.error().text, "untrusted origin") << c.url.value_or("none") << c.label;
+  }
+  EXPECT_EQ(state().attempt.load(), 0u);
+  EXPECT_TRUE(navigations().empty());
+}
+
+TEST_F(Connection, RetryBeginsAnAttemptAndReturnsToTheService) {
+  state().ready = true;
+  show(offline);
+  EXPECT_TRUE(desktop::desktop_retry(window(), page.app()).ok());
+  EXPECT_EQ(state().attempt.load(), 1u);
+  EXPECT_FALSE(state().ready.load());
+  EXPECT_EQ(navigations(), std::vector<std::string>{config::start_page_url()});
+  // The parser lower-cases the scheme before the exact comparison.
+  show("ZUN-LOCAL://localhost/index.html");
+  EXPECT_TRUE(desktop::desktop_retry(window(), page.app()).ok());
+  EXPECT_EQ(state().attempt.load(), 2u);
+}
+
+TEST_F(Connection, RetryWhoseNavigationFailsStillBeganItsAttempt) {
+  show(offline);
+  page.backend().fail("navigate");
+  auto retried = desktop::desktop_retry(window(), page.app());
+  EXPECT_EQ(retried.ok() ? "" : retried.error().text, "unavailable");
+  EXPECT_EQ(state().attempt.load(), 1u);
+  page.backend().wait_for_sleepers(1);
+}
+
+TEST_F(Connection, RetryThroughTheBridgeFromTheOfflinePage) {
+  show(offline);
+  auto answer = page.call_once("desktop_retry", std::string(config::local_page_origin));
+  EXPECT_TRUE(answer.ok);
+  EXPECT_TRUE(answer.value.is_null());
+  EXPECT_EQ(state().attempt.load(), 1u);
+}
+
+TEST_F(Connection, SetUpStepsStoreTheStateAndBeginAttemptOne) {
+  desktop::store_connection_state(page.app());  // a second store keeps the first state
+  state().ready = true;
+  desktop::begin_connection_attempt(page.app());
+  EXPECT_EQ(state().attempt.load(), 1u);
+  EXPECT_FALSE(state().ready.load());
+  page.backend().wait_for_sleepers(1);
+}
+
+TEST_F(Connection, WatchdogSwitchesAServicePageThatNeverReportedReady) {
+  show(service + "/desktop");
+  desktop::begin_connection_attempt(page.app());
+  page.backend().wait_for_sleepers(1);
+  page.backend().advance_time(desktop::ready_timeout - seconds(1));
+  page.backend().wait_for_sleepers(1);  // still asleep
+  EXPECT_TRUE(navigations().empty());
+  wake_after(seconds(1));
+  EXPECT_EQ(navigations(), std::vector<std::string>{offline});
+}
+
+TEST_F(Connection, ReadyAt24SecondsKeepsTheServicePage) {
+  show(service + "/desktop");
+  desktop::begin_connection_attempt(page.app());
+  page.backend().wait_for_sleepers(1);
+  page.backend().advance_time(seconds(24));
+  page.backend().wait_for_sleepers(1);
+  ASSERT_TRUE(desktop::desktop_ready(window(), page.app()).ok());
+  wake_after(seconds(1));
+  EXPECT_TRUE(navigations().empty());
+}
+
+TEST_F(Connection, ReadyBeforeARetryDoesNotCountForTheNewAttempt) {
+  show(service + "/desktop");
+  desktop::begin_connection_attempt(page.app());
+  ASSERT_TRUE(desktop::desktop_ready(window(), page.app()).ok());
+  show(offline);
+  ASSERT_TRUE(desktop::desktop_retry(window(), page.app()).ok());
+  show(service + "/desktop");
+  page.backend().wait_for_sleepers(2);
+  wake_after(desktop::ready_timeout);
+  EXPECT_EQ(navigations(), (std::vector<std::string>{config::start_page_url(), offline}));
+}
+
+TEST_F(Connection, OnlyTheNewestOfTwoQuickAttemptsActs) {
+  show(service + "/desktop");
+  desktop::begin_connection_attempt(page.app());
+  desktop::begin_connection_attempt(page.app());
+  EXPECT_EQ(state().attempt.load(), 2u);
+  page.backend().wait_for_sleepers(2);
+  wake_after(desktop::ready_timeout);
+  EXPECT_EQ(navigations(), std::vector<std::string>{offline});
+}
+
+TEST_F(Connection, WatchdogLeavesOtherPagesAlone) {
+  const std::string host(url::parse(service)->host());
+  for (const std::optional<std::string>& url :
+       std::vector<std::optional<std::string>>{std::string(config::apex_origin) + "/", offline,
+                                               "http://" + host + "/desktop", std::nullopt}) {
+    show(url);
+    desktop::begin_connection_attempt(page.app());
+    page.backend().wait_for_sleepers(1);
+    wake_after(desktop::ready_timeout);
+    EXPECT_TRUE(navigations().empty()) << url.value_or("unreadable");
+  }
+}
+
+TEST_F(Connection, WatchdogEndsWhenThereIsNoMainWindow) {
+  show(service + "/desktop");
+  desktop::begin_connection_attempt(page.app());
+  page.backend().wait_for_sleepers(1);
+  page.backend().events().on_window_event("main", host::WindowEvent{host::WindowEventKind::Destroyed});
+  wake_after(desktop::ready_timeout);
+  EXPECT_TRUE(navigations().empty());
+}
+
+}  // namespace
+}  // namespace zun
