@@ -7,25 +7,18 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
-#include "temp_folder.h"
+#include "../../support/temp_folder.h"
+#include "scoped_env.h"
 
 namespace zun::host::gtk {
 namespace {
 
 using testing::ScopedEnv;
-using testing::TempFolder;
+using zun::test::TempFolder;
 
 const std::vector<std::string> schemes{"tnwzun", "zun"};
-
-std::string read(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(DesktopEntry, NamesBothSchemesAndPassesTheLinkAsTheOneArgument) {
   std::string text = desktop_entry_text({"Tarnwell Zun", "/opt/zun/tnw-zun-desktop", schemes});
@@ -77,7 +70,7 @@ TEST(DesktopEntry, GioLaunchesTheProgramWithTheLinkAsItsOnlyArgument) {
   g_object_unref(info);
   for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(read(record), "<zun://open/activity?id=1&x=%20y>");
+  EXPECT_EQ(zun::test::read_file(record), "<zun://open/activity?id=1&x=%20y>");
 }
 
 TEST(MimeApps, MergeTable) {
@@ -118,7 +111,7 @@ TEST(SchemeRegistration, WritesTheEntryAndMakesItTheDefaultHandlerForGio) {
   const auto first_write = std::filesystem::last_write_time(entry);
   ASSERT_TRUE(register_scheme_handler("com.example.zuntest", {"Zun test", "/bin/true", schemes}));
   EXPECT_EQ(std::filesystem::last_write_time(entry), first_write) << "an unchanged entry is not rewritten";
-  EXPECT_NE(read(folder.path() / "config" / "mimeapps.list").find("text/html=web.desktop;"), std::string::npos);
+  EXPECT_NE(zun::test::read_file(folder.path() / "config" / "mimeapps.list").find("text/html=web.desktop;"), std::string::npos);
 
   // A fresh process asks GIO, as the desktop would (GLib keeps the XDG folders
   // it saw first for the life of a process).

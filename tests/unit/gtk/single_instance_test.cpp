@@ -12,14 +12,15 @@
 #include <future>
 #include <thread>
 
-#include "temp_folder.h"
+#include "../../support/temp_folder.h"
+#include "scoped_env.h"
 
 namespace zun::host::gtk {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::ScopedEnv;
-using testing::TempFolder;
+using zun::test::TempFolder;
 
 // Runs the UI thread's main context until `done` or a generous guard.
 template <class Done>

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "host/gtk/notifications.h"
-#include "temp_folder.h"
+#include "../../support/temp_folder.h"
+#include "scoped_env.h"
 
 namespace zun::host::gtk {
 namespace {
