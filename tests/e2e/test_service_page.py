@@ -44,9 +44,15 @@ class ServicePageTest(DesktopTestCase):
         self.assertEqual((answers[0]["ok"], answers[0]["value"]), (True, None))
         self.assertEqual(answers[1]["error"], "command no_such_command not allowed by the application's capabilities")
 
-    def test_destroying_the_window_ends_the_program(self):
+    def test_keyboard_zoom_and_destroying_the_window_ends_the_program(self):
         desktop = self.start()
         self.wait_for_report("desktop_ready")
+        desktop.press("ctrl+plus")
+        # A resize while the window maps may come first; the zoom makes the page narrower.
+        self.wait_for_report("resize", where=lambda r: r["width"] < 1280)
+        desktop.press("ctrl+0")
+        self.wait_for_report("resize", where=lambda r: r["width"] == 1280)
+
         desktop.close_window()
         self.assertEqual(desktop.process.wait(timeout=15), 0)
 
