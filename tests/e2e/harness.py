@@ -168,6 +168,14 @@ class Desktop:
         subprocess.run(["import", "-window", "root", str(path)], check=True)
         return path
 
+    def screenshot_showing(self, name, check, timeout=15.0):
+        """A screenshot once check(path) holds: painting can lag behind the
+        page's own report on a loaded machine."""
+        def shown():
+            path = self.screenshot(name)
+            return path if check(path) else None
+        return wait_for(f"the screen to show {name}", shown, timeout, 0.3)
+
     def region_stats(self, path, x_from, y_from, x_to, y_to):
         """Mean colour (0-255) and standard deviation (0-1) of a part of the
         window, given as fractions of its size."""

@@ -34,12 +34,11 @@ class NavigationTest(DesktopTestCase):
         self.assertEqual(self.service.hits_of(lambda h: h["path"].startswith("/api/desktop/auth/start")), [])
         wait_for("the browser to get the sign-in", lambda: self.desktop.opened_urls())
 
-        shot = self.desktop.screenshot("handoff-panel")
+        # The panel, light, in the bottom right corner of the service page.
+        shot = self.desktop.screenshot_showing("handoff-panel", lambda path: min(
+            self.desktop.region_stats(path, 0.8, 0.86, 0.95, 0.9)[0]) > 200)
         colour, _ = self.desktop.region_stats(shot, 0.6, 0.2, 0.95, 0.3)
         self.assertColour(colour, SERVICE_BLUE)  # still the service page around the panel
-        # The panel, white, in the bottom right corner.
-        colour, spread = self.desktop.region_stats(shot, 0.8, 0.86, 0.95, 0.9)
-        self.assertGreater(min(colour), 200, "a light panel over the blue page")
 
 
 if __name__ == "__main__":

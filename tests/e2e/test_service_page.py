@@ -21,9 +21,10 @@ class ServicePageTest(DesktopTestCase):
 
         x, y, width, height = desktop.geometry()
         self.assertEqual((width, height), (1280, 860))
-        shot = desktop.screenshot("service-page")
-        colour, _ = desktop.region_stats(shot, 0.6, 0.6, 0.95, 0.95)
-        self.assertColour(colour, SERVICE_BLUE)
+        def shows_the_page(path):
+            colour, _ = desktop.region_stats(path, 0.6, 0.6, 0.95, 0.95)
+            return all(abs(a - e) <= 12 for a, e in zip(colour, SERVICE_BLUE))
+        shot = desktop.screenshot_showing("service-page", shows_the_page)
         _, spread = desktop.region_stats(shot, 0.0, 0.0, 1.0, 0.3)
         self.assertGreater(spread, 0.02, "the heading and the answer are drawn")
 
