@@ -1,5 +1,7 @@
 #include "host/app.h"
 
+#include "host/deep_link.h"
+
 #include <cstdio>
 #include <utility>
 
@@ -45,7 +47,9 @@ AppHandle take_app_arg(const CommandCall& call) { return call.app; }
 
 namespace {
 Result<const Json*> page_argument(const CommandCall& call, std::string_view key) {
-  if (!call.args) return fail("invalid args for command " + call.name + ": expected a JSON object, got raw bytes");
+  if (!call.args)
+    return fail("invalid args `" + std::string(key) + "` for command `" + call.name +
+                "`: expected a JSON object, got raw bytes");
   auto found = call.args->find(key);
   if (found == call.args->end())
     return fail("command " + call.name + " missing required key " + std::string(key));
@@ -189,6 +193,13 @@ class App::Events final : public BackendEvents {
       if (found != app_.tray_handlers_.end()) handler = found->second;
     }
     if (handler) handler(app_, item_id);
+  }
+
+  void on_link_activated(const std::string& link) override {
+    auto links = app_.state().lookup<DeepLinkState>();
+    if (!links) return;
+    std::string program = app_.args_.empty() ? std::string() : app_.args_.front();
+    forward_link_arguments(app_, *links, {program, link});
   }
 
   std::vector<std::string> page_scripts() const override {
@@ -348,9 +359,14 @@ void App::dispatch(IncomingCall incoming) {
 
   // The page that made the call is the frame whose Origin came with it, not
   // the top page: a cross-origin frame is never mistaken for its parent.
+  // Calls come in bursts from one frame: its parsed origin is kept for the next.
+  if (incoming.origin != last_origin_text_) {
+    last_origin_text_ = incoming.origin;
+    last_origin_ = url::parse(incoming.origin);
+  }
   CallingPage page;
   page.local = incoming.origin == backend_->local_page_origin();
-  if (!page.local) page.url = url::parse(incoming.origin);
+  if (!page.local) page.url = last_origin_;
 
   std::optional<std::string> window_label;
   {

@@ -216,6 +216,8 @@ class App : public std::enable_shared_from_this<App> {
   std::map<std::string, std::function<void(App&, const std::string&)>, std::less<>> tray_handlers_;
   std::vector<std::string> window_labels_;
   std::vector<std::string> tray_ids_;
+  std::string last_origin_text_;  // UI thread only, as dispatch
+  std::optional<url::Url> last_origin_;
 };
 
 template <class T>

@@ -38,6 +38,9 @@ class BackendEvents {
   virtual void on_command(IncomingCall call) = 0;
   virtual void on_window_event(const std::string& label, WindowEvent event) = 0;
   virtual void on_tray_menu(const std::string& tray_id, const std::string& item_id) = 0;
+  // A link the system hands to this running instance, such as a clicked
+  // notification's launch link: treated as a second launch with that link.
+  virtual void on_link_activated(const std::string& link) = 0;
   // Page scripts the host puts into every page before the page's own scripts.
   virtual std::vector<std::string> page_scripts() const = 0;
   // A built-in page request on local_page_origin: the path, or nullopt when refused.

@@ -54,7 +54,11 @@ std::string own_executable() {
 GtkBackend::GtkBackend()
     : desktop_([this](const std::string& tray_id, const std::string& item_id) {
         if (events_) events_->on_tray_menu(tray_id, item_id);
-      }) {}
+      }) {
+  desktop_.set_on_toast_activated([this](const std::string& link) {
+    if (events_) events_->on_link_activated(link);
+  });
+}
 
 GtkBackend::~GtkBackend() {
   windows_.clear();  // before the web context and the routes they use
@@ -118,6 +122,11 @@ BrowserWindow* GtkBackend::find(const std::string& label) const {
 Status GtkBackend::create_window(const WindowSettings& settings) {
   if (!web_context_) return fail("the web-view runtime is not started");
   if (find(settings.label)) return fail("a window labelled " + settings.label + " already exists");
+  // The desktop entry and notifications name the program after its first window.
+  if (windows_.empty() && !application_named_) {
+    g_set_application_name(settings.title.c_str());
+    application_named_ = true;
+  }
   std::vector<std::string> scripts{bridge_script()};
   for (std::string& script : events_->page_scripts()) scripts.push_back(std::move(script));
   windows_[settings.label] = std::make_unique<BrowserWindow>(settings, web_context_.get(), scripts, *events_,

@@ -80,6 +80,7 @@ class GtkBackend final : public Backend {
   GObjectPtr<WebKitWebContext> web_context_;
   std::map<std::string, std::unique_ptr<BrowserWindow>, std::less<>> windows_;
   DesktopIntegration desktop_;
+  bool application_named_ = false;
 };
 
 }  // namespace zun::host::gtk
