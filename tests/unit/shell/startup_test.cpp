@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "config/settings.h"
 #include "host/testing/test_backend.h"
 #include "../../support/temp_folder.h"
@@ -70,6 +73,63 @@ TEST_F(StartupTest, FailedMainWindowEndsTheStartBeforeTheSetupHook) {
   EXPECT_EQ(run(), 101);
   EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("no screen"));
   EXPECT_THAT(log(), ::testing::Not(HasSubstr("event=app_start")));
+}
+
+// The link is dispatched by a task, which records it before it posts to the UI thread.
+TEST_F(StartupTest, LinkOfTheStartIsHandledOnce) {
+  EXPECT_EQ(run({"tnw-zun-desktop", "tnwzun://auth/sso?token=t1"}), 0);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto count = [&] {
+    std::string text = log();
+    std::size_t found = 0;
+    for (auto at = text.find("event=deep_link_queued"); at != std::string::npos;
+         at = text.find("event=deep_link_queued", at + 1))
+      ++found;
+    return found;
+  };
+  while (count() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(count(), 1u);
+  EXPECT_THAT(log(), ::testing::Not(HasSubstr("t1")));
+}
+
+TEST_F(StartupTest, ArgumentsThatAreNoSingleLinkHandleNothing) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"tnw-zun-desktop"},
+                                        {"tnw-zun-desktop", "zun://activity", "zun://activity"},
+                                        {"tnw-zun-desktop", "https://app.lumeno.example/desktop"}}) {
+    backend_ = std::make_shared<TestBackend>();
+    backend_->set_app_data_folder(data_.path());
+    EXPECT_EQ(run(args), 0);
+    EXPECT_THAT(log(), ::testing::Not(HasSubstr("event=deep_link")));
+    host::uninstall_logger();
+  }
+}
+
+TEST_F(StartupTest, SecondLaunchHandsOverAndEndsWithoutWindowOrRecord) {
+  backend_->set_instance_role(host::InstanceRole::Secondary);
+  EXPECT_EQ(run({"tnw-zun-desktop", "zun://activity?slug=a&scope=alert&event=e"}), 0);
+  EXPECT_TRUE(backend_->requests("create_window").empty());
+  ASSERT_EQ(backend_->sent_to_primary().size(), 1u);
+  EXPECT_THAT(backend_->sent_to_primary()[0], HasSubstr("zun://activity?slug=a&scope=alert&event=e"));
+  EXPECT_EQ(log(), "");  // the log facility started (the file exists) but nothing was written
+  EXPECT_TRUE(std::filesystem::exists(data_.path() / "com.tarnwelldata.zun" / "logs" / "desktop.log"));
+}
+
+TEST_F(StartupTest, SecondLaunchStillRenewsAFullLogFile) {
+  backend_->set_instance_role(host::InstanceRole::Secondary);
+  auto logs = data_.path() / "com.tarnwelldata.zun" / "logs";
+  std::filesystem::create_directories(logs);
+  test::write_file(logs / "desktop.log", std::string(1'000'000, 'x'));
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(std::filesystem::file_size(logs / "desktop.log"), 0u);
+}
+
+TEST_F(StartupTest, SetupErrorEndsTheStartAfterTheStartRecord) {
+  backend_->fail("register_url_schemes", "registry refused");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run(), 101);
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("registry refused"));
+  EXPECT_THAT(log(), HasSubstr("event=app_start version=0.1.7"));
 }
 
 TEST_F(StartupTest, PageLoadsAreRecordedWithoutTheirUrl) {
