@@ -6,7 +6,10 @@
 #include "config/app_context.h"
 #include "desktop/desktop_shell.h"
 #include "host/deep_link.h"
+#include "host/notification.h"
+#include "host/process.h"
 #include "host/single_instance.h"
+#include "host/updater.h"
 #include "shell/deep_links.h"
 #include "shell/log_event.h"
 
@@ -48,8 +51,11 @@ host::LogSettings app_log_settings() {
 host::AppBuilder assemble_desktop_app() {
   host::AppBuilder builder;
   builder.add_plugin(host::build_log_plugin(app_log_settings()));
+  builder.add_plugin(host::init_process_plugin());
+  builder.add_plugin(host::init_updater_plugin());
   builder.add_plugin(host::init_single_instance_plugin(ignore_second_launch));
   builder.add_plugin(host::init_deep_link_plugin());
+  builder.add_plugin(host::init_notification_plugin());
   builder.on_page_load(log_page_load);
   builder.setup(setup_app);
   return builder;
