@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/channels.h"
+#include "host/command_tasks.h"
 #include "host/toast_runtime.h"
 #include "notification_script_files.h"
 
@@ -130,12 +131,6 @@ Result<std::int64_t> show_notification(App& app, NotificationState& state, const
   std::lock_guard lock(state.mutex);
   state.active.push_back({{"id", notice.value().id}, {"title", notice.value().title}, {"body", notice.value().body}});
   return notice.value().id;
-}
-
-// Commands that reach the notification service run on a task.
-void answer_from_task(CommandCall& call, std::function<CommandOutcome(App&)> work) {
-  auto owned = std::make_shared<CommandCall>(std::move(call));
-  owned->app->spawn_task([owned, work = std::move(work)] { reply_value(*owned, work(*owned->app)); }).detach();
 }
 
 bool run_service_command(std::string_view command, CommandCall& call, const std::shared_ptr<NotificationState>& state) {

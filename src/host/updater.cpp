@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "host/channels.h"
+#include "host/command_tasks.h"
 #include "host/https_fetch.h"
 #include "host/minisign.h"
 #include "host/update_install.h"
@@ -117,12 +118,6 @@ Result<std::shared_ptr<FoundUpdate>> take_update_arg(const CommandCall& call) {
   auto update = call.app->resources().get<FoundUpdate>(rid.value());
   if (!update) return fail("unknown resource id " + std::to_string(rid.value()) + " for an update");
   return update;
-}
-
-// Runs `work` on a task and answers the call with its outcome there.
-void answer_from_task(CommandCall& call, std::function<CommandOutcome(App&)> work) {
-  auto owned = std::make_shared<CommandCall>(std::move(call));
-  owned->app->spawn_task([owned, work = std::move(work)] { reply_value(*owned, work(*owned->app)); }).detach();
 }
 
 CommandOutcome unit_outcome(const Status& status) {
