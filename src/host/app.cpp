@@ -1,5 +1,6 @@
 #include "host/app.h"
 
+#include "host/builtin_facilities.h"
 #include "host/deep_link.h"
 
 #include <cstdio>
@@ -222,7 +223,10 @@ class App::Events final : public BackendEvents {
 
 Result<AppHandle> AppBuilder::build(std::shared_ptr<Backend> backend, AppContext context,
                                     std::vector<std::string> args) {
-  App::Hooks hooks{command_handler_, plugins_, page_load_, setup_};
+  // The host's own facilities come first, then the program's plugins.
+  std::vector<Plugin> plugins = builtin_facilities();
+  plugins.insert(plugins.end(), plugins_.begin(), plugins_.end());
+  App::Hooks hooks{command_handler_, std::move(plugins), page_load_, setup_};
   auto app = std::make_shared<App>(std::move(backend), std::move(context), std::move(hooks), std::move(args));
   if (Status started = app->start(); !started) return started.error();
   return app;
@@ -376,7 +380,9 @@ void App::dispatch(IncomingCall incoming) {
   }
   const std::string& name = incoming.command;
   if (name == channel_data_command) {
-    deliver(false, error_from_string("no channel data pending"));
+    auto data = fetch_channel_data(channels_, incoming.webview_label, incoming.body);
+    if (data) deliver(true, std::move(data).value());
+    else deliver(false, error_from_string(data.error().text));
     return;
   }
   auto grants = resolve_command_grants(context_.authority, name, window_label.value_or(""), incoming.webview_label, page);

@@ -15,7 +15,9 @@
 
 #include "host/app_context.h"
 #include "host/backend.h"
+#include "host/channels.h"
 #include "host/json.h"
+#include "host/resources.h"
 #include "host/result.h"
 #include "host/state_store.h"
 #include "host/tasks.h"
@@ -161,6 +163,9 @@ class App : public std::enable_shared_from_this<App> {
   [[nodiscard]] Backend& backend() { return *backend_; }
   [[nodiscard]] StateStore& state() { return state_; }
   [[nodiscard]] TaskRuntime& tasks() { return *tasks_; }
+  // Objects handed to pages by number, and the channels that stream to them.
+  [[nodiscard]] ResourceTable& resources() { return resources_; }
+  [[nodiscard]] ChannelStore& channels() { return channels_; }
 
   // Puts a task on the async runtime.
   JoinHandle spawn_task(std::function<void()> task);
@@ -204,6 +209,8 @@ class App : public std::enable_shared_from_this<App> {
   Hooks hooks_;
   std::vector<std::string> args_;
   StateStore state_;
+  ResourceTable resources_;
+  ChannelStore channels_;
   std::unique_ptr<TaskRuntime> tasks_;
   std::unique_ptr<Events> events_;
   std::atomic<bool> loop_reachable_{true};

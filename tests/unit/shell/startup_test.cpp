@@ -39,7 +39,8 @@ TEST_F(StartupTest, FacilitiesAndOwnPluginAreRegisteredInOrder) {
   host::AppBuilder builder = assemble_desktop_app();
   std::vector<std::string> names;
   for (const host::Plugin& plugin : builder.plugins()) names.push_back(plugin.name);
-  EXPECT_THAT(names, ::testing::ElementsAre("log", "single-instance", "opener", "deep-link", "tnw-navigation-guard"));
+  EXPECT_THAT(names, ::testing::ElementsAre("log", "process", "updater", "single-instance", "opener", "deep-link",
+                                          "notification", "tnw-navigation-guard"));
 }
 
 TEST_F(StartupTest, OpensTheMainWindowOnTheStartPageAndWritesTheStartRecord) {

@@ -1,0 +1,465 @@
+// The updater against a local HTTPS feed server with a test CA, and packages
+// signed by the minisign command with keys made for the run.
+#include "host/updater.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../../support/temp_folder.h"
+#include "facility_app.h"
+#include "host/minisign.h"
+
+namespace zun::host {
+namespace {
+
+namespace fs = std::filesystem;
+using test::error_of;
+using test::read_file;
+using test::service_page;
+using test::write_file;
+
+int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+std::string base64(std::string_view bytes) {
+  static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t chunk = static_cast<uint8_t>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) chunk |= static_cast<uint8_t>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) chunk |= static_cast<uint8_t>(bytes[i + 2]);
+    out += alphabet[(chunk >> 18) & 63];
+    out += alphabet[(chunk >> 12) & 63];
+    out += i + 1 < bytes.size() ? alphabet[(chunk >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? alphabet[chunk & 63] : '=';
+  }
+  return out;
+}
+
+// What every test shares: the CA, the server, two key pairs.
+struct Environment {
+  test::TempFolder folder;
+  fs::path root;
+  pid_t server = -1;
+  int port = 0;
+  std::string pubkey, other_pubkey;  // the configured form: Base64 of the key file
+
+  Environment() {
+    const fs::path base = folder.path();
+    root = base / "www";
+    fs::create_directories(root);
+    const std::string b = base.string();
+    write_file(base / "ext.cnf", "subjectAltName=IP:127.0.0.1\n");
+    bool made =
+        run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=ZunTestCA"
+            " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign"
+            " -keyout " + b + "/ca.key -out " + b + "/ca.pem") == 0 &&
+        run("openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj /CN=127.0.0.1 -keyout " + b +
+            "/server.key -out " + b + "/server.csr") == 0 &&
+        run("openssl x509 -req -days 2 -in " + b + "/server.csr -CA " + b + "/ca.pem -CAkey " + b +
+            "/ca.key -CAcreateserial -extfile " + b + "/ext.cnf -out " + b + "/server.pem") == 0 &&
+        run("minisign -G -W -p " + b + "/key.pub -s " + b + "/key.sec") == 0 &&
+        run("minisign -G -W -p " + b + "/other.pub -s " + b + "/other.sec") == 0;
+    if (!made) return;
+    pubkey = base64(read_file(base / "key.pub"));
+    other_pubkey = base64(read_file(base / "other.pub"));
+    start_server();
+  }
+  ~Environment() {
+    if (server > 0) {
+      kill(server, SIGTERM);
+      waitpid(server, nullptr, 0);
+    }
+  }
+
+  void start_server() {
+    int out[2];
+    if (pipe(out) != 0) return;
+    const std::string script = std::string(ZUN_TEST_FIXTURES) + "/update_server.py";
+    const std::string b = folder.path().string();
+    server = fork();
+    if (server == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      execlp("python3", "python3", script.c_str(), "--root", root.c_str(), "--cert", (b + "/server.pem").c_str(),
+             "--key", (b + "/server.key").c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    char c = 0;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    port = line.empty() ? 0 : std::stoi(line);
+  }
+
+  [[nodiscard]] std::string url(std::string_view path) const {
+    return "https://127.0.0.1:" + std::to_string(port) + "/" + std::string(path);
+  }
+
+  // Signs the served file `name` and gives the signature in the feed's form.
+  [[nodiscard]] std::string sign(const std::string& name, bool legacy = false, std::string_view key = "key") const {
+    const std::string b = folder.path().string();
+    const std::string sig = b + "/" + name + ".minisig";
+    run("minisign -S " + std::string(legacy ? "-l " : "") + "-s " + b + "/" + std::string(key) + ".sec -m " +
+        (root / name).string() + " -x " + sig + " -t 'build of " + name + "'");
+    return base64(read_file(sig));
+  }
+
+  void serve(const std::string& name, const std::string& bytes) const { write_file(root / name, bytes); }
+
+  // A feed offering `package_url` for this platform at `version`.
+  void serve_feed(const std::string& name, const std::string& version, const std::string& package_url,
+                  const std::string& signature) const {
+    Json feed = {{"version", version},
+                 {"notes", "Fixes"},
+                 {"pub_date", "2026-01-02T03:04:05Z"},
+                 {"platforms", {{std::string(update_platform_key), {{"url", package_url}, {"signature", signature}}}}}};
+    serve(name, feed.dump());
+  }
+};
+
+Environment* environment = nullptr;
+
+class Updater : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { environment = new Environment(); }
+  static void TearDownTestSuite() {
+    delete environment;
+    environment = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_GT(environment->port, 0) << "the test server or its keys could not be made";
+    install_folder = work.path() / "program";
+    fs::create_directories(install_folder);
+    target = install_folder / "tnw-zun-desktop";
+    write_file(target, old_program);
+    fs::permissions(target, fs::perms(0755));
+  }
+
+  UpdaterOptions options(bool trust_test_ca = true) {
+    UpdaterOptions chosen;
+    if (trust_test_ca) chosen.ca_file = environment->folder.path() / "ca.pem";
+    chosen.install_target = target;
+    return chosen;
+  }
+
+  std::unique_ptr<test::FacilityApp> app_for(const std::string& feed, UpdaterOptions chosen, std::string pubkey = "") {
+    Json settings = {{"updater",
+                      {{"endpoints", {environment->url(feed)}},
+                       {"pubkey", pubkey.empty() ? environment->pubkey : pubkey},
+                       {"windows", {{"installMode", "passive"}}}}}};
+    std::vector<Plugin> plugins;
+    plugins.push_back(init_updater_plugin(std::move(chosen)));
+    return std::make_unique<test::FacilityApp>(std::move(plugins), settings);
+  }
+
+  // The folder holds the old program and nothing else.
+  void expect_untouched() {
+    EXPECT_EQ(read_file(target), old_program);
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(install_folder)) ++entries;
+    EXPECT_EQ(entries, 1u) << "a stray file was left beside the program";
+  }
+
+  // A served package with its feed; gives the feed's name.
+  std::string publish(const std::string& name, const std::string& bytes, bool legacy = false) {
+    environment->serve(name, bytes);
+    std::string feed = name + ".json";
+    environment->serve_feed(feed, "0.2.0", environment->url(name), environment->sign(name, legacy));
+    return feed;
+  }
+
+  test::TempFolder work;
+  fs::path install_folder, target;
+  const std::string old_program = "#!/bin/sh\necho old\n";
+};
+
+TEST_F(Updater, OffersOnlyAVersionNewerThanOurs) {
+  environment->serve("offer.bin", "package");
+  const std::string signature = environment->sign("offer.bin");
+  for (auto [version, offered] : std::vector<std::pair<std::string, bool>>{{"0.1.8", true},
+                                                                           {"0.2.0", true},
+                                                                           {"1.0.0", true},
+                                                                           {"0.1.8-beta.1", true},
+                                                                           {"0.1.7", false},
+                                                                           {"0.1.7-rc.1", false},
+                                                                           {"0.1.6", false},
+                                                                           {"0.0.9", false}}) {
+    environment->serve_feed("offer.json", version, environment->url("offer.bin"), signature);
+    auto app = app_for("offer.json", options());
+    auto answer = app->call("plugin:updater|check", service_page);
+    ASSERT_TRUE(answer.ok) << version << ": " << answer.value;
+    if (!offered) {
+      EXPECT_TRUE(answer.value.is_null()) << version;
+      EXPECT_EQ(app->app().resources().size(), 0u);
+      continue;
+    }
+    EXPECT_EQ(answer.value["version"], version);
+    EXPECT_EQ(answer.value["currentVersion"], "0.1.7");
+    EXPECT_EQ(answer.value["body"], "Fixes");
+    EXPECT_EQ(answer.value["date"], "2026-01-02T03:04:05Z");
+    EXPECT_EQ(answer.value["rawJson"]["version"], version);
+    ASSERT_TRUE(answer.value["rid"].is_number_unsigned());
+    EXPECT_EQ(app->app().resources().size(), 1u);
+  }
+}
+
+TEST_F(Updater, InstallsAVerifiedPackageInOneStepWithProgress) {
+  for (bool legacy : {false, true}) {  // "ED" (prehashed, the default) and "Ed"
+    SetUp();
+    const std::string package = std::string(legacy ? "legacy" : "prehashed") + " new program\n" +
+                                std::string(300000, 'x');
+    auto app = app_for(publish("good.bin", package, legacy), options());
+    auto found = app->call("plugin:updater|check", service_page);
+    ASSERT_TRUE(found.ok) << found.value;
+    auto installed = app->call("plugin:updater|download_and_install", service_page,
+                               {{"rid", found.value["rid"]}, {"onEvent", 7}});
+    ASSERT_TRUE(installed.ok) << installed.value;
+    EXPECT_EQ(read_file(target), package);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0755));
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(install_folder)) ++entries;
+    EXPECT_EQ(entries, 1u);
+
+    auto progress = app->call(std::string(channel_data_command), service_page, {{"id", 7}});
+    ASSERT_TRUE(progress.ok) << progress.value;
+    EXPECT_TRUE(progress.value["closed"].get<bool>());
+    const Json& events = progress.value["messages"];
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events.front(), (Json{{"event", "Started"}, {"data", {{"contentLength", package.size()}}}}));
+    EXPECT_EQ(events.back(), (Json{{"event", "Finished"}}));
+    std::size_t received = 0;
+    for (std::size_t i = 1; i + 1 < events.size(); ++i) received += events[i]["data"]["chunkLength"].get<std::size_t>();
+    EXPECT_EQ(received, package.size());
+    // A closed channel is forgotten once read.
+    EXPECT_NE(error_of(app->call(std::string(channel_data_command), service_page, {{"id", 7}})).find("unknown channel"),
+              std::string::npos);
+  }
+}
+
+TEST_F(Updater, DownloadThenInstallAndTheUpdateIsReleasedByClose) {
+  const std::string package = "two-step program";
+  auto app = app_for(publish("steps.bin", package), options());
+  auto found = app->call("plugin:updater|check", service_page);
+  ASSERT_TRUE(found.ok);
+  Json rid = found.value["rid"];
+  EXPECT_NE(error_of(app->call("plugin:updater|install", service_page, {{"rid", rid}})).find("not been downloaded"),
+            std::string::npos);
+  expect_untouched();
+  ASSERT_TRUE(app->call("plugin:updater|download", service_page, {{"rid", rid}, {"onEvent", 1}}).ok);
+  expect_untouched();  // downloaded, not installed
+  ASSERT_TRUE(app->call("plugin:updater|install", service_page, {{"rid", rid}}).ok);
+  EXPECT_EQ(read_file(target), package);
+
+  auto closed = app->call("plugin:resources|close", service_page, {{"rid", rid}});
+  EXPECT_TRUE(closed.ok && closed.value.is_null());
+  EXPECT_EQ(app->app().resources().size(), 0u);
+  EXPECT_EQ(error_of(app->call("plugin:resources|close", service_page, {{"rid", rid}})),
+            "unknown resource id " + std::to_string(rid.get<uint32_t>()));
+  EXPECT_NE(error_of(app->call("plugin:updater|install", service_page, {{"rid", rid}})).find("unknown resource id"),
+            std::string::npos);
+}
+
+// Rewrites one line of a signature in the feed's form.
+std::string edit_signature(const std::string& feed_form, std::size_t line,
+                           const std::function<std::string(std::string)>& edit) {
+  std::string text = *decode_base64(feed_form);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  lines[line] = edit(lines[line]);
+  std::string joined;
+  for (const std::string& l : lines) joined += l + "\n";
+  return base64(joined);
+}
+
+std::function<std::string(std::string)> flip_decoded_byte(std::size_t index) {
+  return [index](std::string line) {
+    std::string bytes = *decode_base64(line);
+    bytes[index] = static_cast<char>(bytes[index] ^ 0x01);
+    return base64(bytes);
+  };
+}
+
+TEST_F(Updater, RefusesEveryPackageThatFailsVerificationAndReplacesNothing) {
+  const std::string package = "signed program bytes";
+  environment->serve("signed.bin", package);
+  std::string flipped = package;
+  flipped[3] ^= 0x20;
+  environment->serve("flipped.bin", flipped);
+  const std::string good = environment->sign("signed.bin");
+  const std::string by_other_key = environment->sign("signed.bin", false, "other");
+  // Signature line bytes: 0-1 algorithm, 2-9 key id, 10-73 signature.
+  struct Case {
+    const char* what;
+    std::string package;
+    std::string signature;
+    std::string expected;
+    std::string pubkey = "";
+  };
+  const std::vector<Case> cases = {
+      {"a flipped byte in the package", "flipped.bin", good, "signature is invalid"},
+      {"a flipped byte in the signature", "signed.bin", edit_signature(good, 1, flip_decoded_byte(40)),
+       "signature is invalid"},
+      {"a changed trusted comment", "signed.bin",
+       edit_signature(good, 2, [](std::string line) { return line + "!"; }), "trusted comment is invalid"},
+      {"a flipped byte in the global signature", "signed.bin", edit_signature(good, 3, flip_decoded_byte(5)),
+       "trusted comment is invalid"},
+      {"a flipped byte in the key id", "signed.bin", edit_signature(good, 1, flip_decoded_byte(4)), "another key"},
+      {"a signature by another key", "signed.bin", by_other_key, "another key"},
+      {"the algorithm tag changed from ED to Ed", "signed.bin",
+       edit_signature(good, 1, [](std::string line) {
+         std::string bytes = *decode_base64(line);
+         bytes[1] = 'd';
+         return base64(bytes);
+       }), "signature is invalid"},
+      {"a signature that is not Base64", "signed.bin", "@@not base64@@", "not valid Base64"},
+      {"a signature line that is not Base64", "signed.bin",
+       edit_signature(good, 1, [](std::string) { return std::string("%%%"); }), "malformed"},
+      {"a signature without its trusted comment", "signed.bin", base64("untrusted comment: x\nRWQ=\n"), "malformed"},
+      {"a configured key that is not Base64", "signed.bin", good, "public key is not valid Base64", "***"},
+      {"a configured key of the wrong form", "signed.bin", good, "public key is malformed", base64("just text\n")},
+  };
+  for (const Case& c : cases) {
+    environment->serve_feed("bad.json", "0.2.0", environment->url(c.package), c.signature);
+    auto app = app_for("bad.json", options(), c.pubkey);
+    auto found = app->call("plugin:updater|check", service_page);
+    ASSERT_TRUE(found.ok) << c.what << ": " << found.value;
+    auto installed = app->call("plugin:updater|download_and_install", service_page,
+                               {{"rid", found.value["rid"]}, {"onEvent", 2}});
+    EXPECT_FALSE(installed.ok) << c.what;
+    EXPECT_NE(error_of(installed).find(c.expected), std::string::npos) << c.what << ": " << error_of(installed);
+    expect_untouched();
+  }
+}
+
+TEST_F(Updater, RefusesAFolderItCannotWrite) {
+  // Root writes through permission bits, so as root a read-only file system stands in.
+  fs::path unwritable_target = "/sys/tnw-zun-desktop";
+  if (geteuid() != 0) {
+    fs::permissions(install_folder, fs::perms(0555));
+    unwritable_target = target;
+  }
+  UpdaterOptions chosen = options();
+  chosen.install_target = unwritable_target;
+  auto app = app_for(publish("unwritable.bin", "new program"), chosen);
+  auto found = app->call("plugin:updater|check", service_page);
+  ASSERT_TRUE(found.ok);
+  auto installed = app->call("plugin:updater|download_and_install", service_page,
+                             {{"rid", found.value["rid"]}, {"onEvent", 1}});
+  EXPECT_NE(error_of(installed).find("is not writable"), std::string::npos) << error_of(installed);
+  fs::permissions(install_folder, fs::perms(0755));
+  expect_untouched();
+  EXPECT_FALSE(fs::exists(unwritable_target) && unwritable_target != target);
+}
+
+TEST_F(Updater, BadFeedsAndDownloadsAnswerClearErrors) {
+  environment->serve("plain.bin", "program");
+  const std::string signature = environment->sign("plain.bin");
+  environment->serve("not-json.json", "{\"version\": \"0.2.0\",");
+  environment->serve("list.json", "[1, 2]");
+  environment->serve("huge.json", "{\"notes\": \"" + std::string(max_feed_bytes, 'n') + "\", \"version\": \"0.2.0\"}");
+  environment->serve("no-version.json", Json{{"platforms", Json::object()}}.dump());
+  environment->serve("bad-version.json", Json{{"version", "0.2"}}.dump());
+  environment->serve("no-platform.json", Json{{"version", "0.2.0"}, {"platforms", {{"windows-x86_64", {}}}}}.dump());
+  environment->serve("no-signature.json",
+                     Json{{"version", "0.2.0"},
+                          {"platforms", {{std::string(update_platform_key), {{"url", environment->url("plain.bin")}}}}}}
+                         .dump());
+  environment->serve_feed("truncated.json", "0.2.0", environment->url("truncated/plain.bin"), signature);
+  environment->serve_feed("missing.json", "0.2.0", environment->url("no-such.bin"), signature);
+  environment->serve_feed("plain-http.json", "0.2.0",
+                          "http://127.0.0.1:" + std::to_string(environment->port) + "/plain.bin", signature);
+  struct Case {
+    const char* what;
+    std::string feed;
+    std::string check_error;  // empty: the check finds the update and the download fails with download_error
+    std::string download_error = "";
+    bool trust_test_ca = true;
+  };
+  const std::vector<Case> cases = {
+      {"a feed that is not JSON", "not-json.json", "not a JSON object"},
+      {"a feed that is a list", "list.json", "not a JSON object"},
+      {"a feed over the size limit", "huge.json", "larger than"},
+      {"a feed without version", "no-version.json", "has no version"},
+      {"a feed whose version is not semantic", "bad-version.json", "not a semantic version"},
+      {"a feed without our platform", "no-platform.json", "no package for"},
+      {"a platform entry without signature", "no-signature.json", "no package signature"},
+      {"a feed that is not there", "absent.json", "HTTP 404"},
+      {"a server whose certificate is not trusted", "plain-http.json", "the update check failed", "", false},
+      {"a truncated download", "truncated.json", "", "the update download failed"},
+      {"a package that is not there", "missing.json", "", "HTTP 404"},
+      {"a package over plain http", "plain-http.json", "", "the update download failed"},
+  };
+  for (const Case& c : cases) {
+    auto app = app_for(c.feed, options(c.trust_test_ca));
+    auto found = app->call("plugin:updater|check", service_page);
+    if (!c.check_error.empty()) {
+      EXPECT_NE(error_of(found).find(c.check_error), std::string::npos) << c.what << ": " << found.value;
+      EXPECT_EQ(app->app().resources().size(), 0u) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(found.ok) << c.what << ": " << found.value;
+    auto installed = app->call("plugin:updater|download_and_install", service_page,
+                               {{"rid", found.value["rid"]}, {"onEvent", 3}});
+    EXPECT_NE(error_of(installed).find(c.download_error), std::string::npos) << c.what << ": " << installed.value;
+    expect_untouched();
+  }
+}
+
+TEST_F(Updater, WrongArgumentsAreRefusedBeforeAnyWork) {
+  auto app = app_for(publish("args.bin", "program"), options());
+  auto found = app->call("plugin:updater|check", service_page);
+  ASSERT_TRUE(found.ok);
+  const Json rid = found.value["rid"];
+  struct Case {
+    const char* command;
+    Json args;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"install", Json::object(), "missing required key rid"},
+      {"install", {{"rid", "1"}}, "expected an integer"},
+      {"install", {{"rid", -1}}, "expected an integer"},
+      {"install", {{"rid", 999}}, "unknown resource id 999"},
+      {"download", {{"rid", rid}}, "missing required key onEvent"},
+      {"download", {{"rid", rid}, {"onEvent", "seven"}}, "expected an integer"},
+      {"download_and_install", {{"rid", 999}, {"onEvent", 1}}, "unknown resource id 999"},
+  };
+  for (const Case& c : cases) {
+    auto answer = app->call("plugin:updater|" + std::string(c.command), service_page, c.args);
+    EXPECT_NE(error_of(answer).find(c.expected), std::string::npos) << c.command << " " << c.args << ": "
+                                                                      << answer.value;
+  }
+  EXPECT_NE(error_of(app->call("plugin:resources|close", service_page, {{"rid", "1"}})).find("expected an integer"),
+            std::string::npos);
+  expect_untouched();
+}
+
+TEST_F(Updater, AdmittedFromTheServiceAndApexOriginsOnly) {
+  auto app = app_for(publish("origins.bin", "program"), options());
+  EXPECT_TRUE(app->call("plugin:updater|check", service_page).ok);
+  auto apex = app->call("plugin:updater|check", test::apex_page + "/download");
+  EXPECT_TRUE(apex.ok) << apex.value;
+  for (const std::string& origin : {test::offline_page, std::string("https://evil.example")}) {
+    auto refused = app->call("plugin:updater|download_and_install", origin, {{"rid", 1}, {"onEvent", 1}});
+    EXPECT_NE(error_of(refused).find("not allowed"), std::string::npos) << origin;
+  }
+  EXPECT_NE(error_of(app->call("plugin:resources|close", test::apex_page, {{"rid", 1}})).find("not allowed"),
+            std::string::npos);
+  EXPECT_EQ(app->app().resources().size(), 2u);  // the refused close released nothing
+  expect_untouched();
+}
+
+}  // namespace
+}  // namespace zun::host
