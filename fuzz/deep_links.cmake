@@ -12,11 +12,9 @@ target_compile_options(deep_links_fuzz PRIVATE ${ZUN_FUZZ_FLAGS})
 target_link_options(deep_links_fuzz PRIVATE ${ZUN_FUZZ_FLAGS})
 target_link_libraries(deep_links_fuzz PRIVATE zun_config zun_host_testing zun_host PkgConfig::FUZZ_ICU zun_warnings)
 
-if(ZUN_BUILD_TESTS)
-  # A bounded run in CI; new corpus entries go to the build folder.
-  file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/deep_links_corpus)
-  add_test(NAME deep_links_fuzz
-    COMMAND deep_links_fuzz -max_total_time=30 -timeout=10 -dict=${CMAKE_CURRENT_SOURCE_DIR}/deep_links.dict
-            ${CMAKE_CURRENT_BINARY_DIR}/deep_links_corpus ${CMAKE_CURRENT_SOURCE_DIR}/deep_links_seeds)
-  set_tests_properties(deep_links_fuzz PROPERTIES LABELS fuzz TIMEOUT 120)
-endif()
+# A bounded run in CI; new corpus entries go to the build folder.
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/deep_links_corpus)
+add_test(NAME deep_links_fuzz
+  COMMAND deep_links_fuzz -max_total_time=30 -timeout=10 -dict=${CMAKE_CURRENT_SOURCE_DIR}/deep_links.dict
+          ${CMAKE_CURRENT_BINARY_DIR}/deep_links_corpus ${CMAKE_CURRENT_SOURCE_DIR}/deep_links_seeds)
+set_tests_properties(deep_links_fuzz PROPERTIES LABELS fuzz TIMEOUT 120)

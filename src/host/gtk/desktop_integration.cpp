@@ -18,6 +18,7 @@ struct DesktopIntegration::State {
   FreedesktopToasts toasts;
   std::unique_ptr<InstanceListener> listener;
   std::string app_identifier;  // as given to claim_single_instance
+  std::function<void(std::string)> on_message;
 };
 
 DesktopIntegration::DesktopIntegration(std::function<void(const std::string&, const std::string&)> on_tray_menu)
@@ -55,9 +56,10 @@ Result<InstanceRole> DesktopIntegration::claim_single_instance(const std::string
                                                                std::function<void(std::string)> on_message) {
   Result<std::filesystem::path> path = instance_socket_path(app_identifier);
   if (!path) return path.error();
-  Result<InstanceListener::Claim> claim = InstanceListener::claim(path.value(), std::move(on_message));
+  Result<InstanceListener::Claim> claim = InstanceListener::claim(path.value(), on_message);
   if (!claim) return claim.error();
   state_->app_identifier = app_identifier;
+  state_->on_message = std::move(on_message);
   state_->listener = std::move(claim.value().listener);
   return claim.value().role;
 }
@@ -66,6 +68,13 @@ Status DesktopIntegration::send_to_primary(const std::string& app_identifier, co
   Result<std::filesystem::path> path = instance_socket_path(app_identifier);
   if (!path) return path.error();
   return send_instance_message(path.value(), message);
+}
+
+Status DesktopIntegration::hand_over_instance(const std::function<Status()>& start) {
+  state_->listener.reset();  // unlinks the socket, so the new process becomes the primary
+  Status started = start();
+  if (!started && state_->on_message) (void)claim_single_instance(state_->app_identifier, state_->on_message);
+  return started;
 }
 
 ToastRuntime& DesktopIntegration::toast_runtime() { return state_->toasts; }

@@ -39,6 +39,9 @@ class DesktopIntegration {
   Result<InstanceRole> claim_single_instance(const std::string& app_identifier,
                                              std::function<void(std::string)> on_message);
   Status send_to_primary(const std::string& app_identifier, const std::string& message);
+  // Gives up the single-instance socket while `start` launches the program
+  // anew (a restart), and claims it again when that fails.
+  Status hand_over_instance(const std::function<Status()>& start);
   ToastRuntime& toast_runtime();
 
   // A click on a toast this program showed: on_toast_activated(launch link) is

@@ -207,13 +207,15 @@ Status GtkBackend::spawn_self(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (std::string& arg : list) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  GError* error = nullptr;
-  if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
-    std::string text = error ? error->message : "the program could not be started";
-    g_clear_error(&error);
-    return fail(text);
-  }
-  return success();
+  return desktop_.hand_over_instance([&]() -> Status {
+    GError* error = nullptr;
+    if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
+      std::string text = error ? error->message : "the program could not be started";
+      g_clear_error(&error);
+      return fail(text);
+    }
+    return success();
+  });
 }
 
 // $XDG_DATA_HOME, or ~/.local/share when it is unset.

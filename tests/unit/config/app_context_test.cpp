@@ -75,3 +75,19 @@ TEST(AppContextTest, TestBackendServesBuiltInPagesOnTheProgramsLocalOrigin) {
 
 }  // namespace
 }  // namespace zun::config
+
+#include "host/minisign.h"
+
+namespace zun::config {
+namespace {
+
+TEST(AppContextTest, UpdateKeyHasTheMinisignPublicKeyForm) {
+  EXPECT_EQ(update_public_key.size(), 152u);
+  auto text = host::decode_base64(update_public_key);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->size(), 114u);
+  EXPECT_TRUE(host::parse_minisign_public_key(update_public_key));
+}
+
+}  // namespace
+}  // namespace zun::config
