@@ -28,10 +28,10 @@ void blend_over(uint8_t* dst, const uint8_t* src) {
 }
 
 std::optional<RgbaImage> scaled(const RgbaImage& image, int side) {
-  GObjectRef<GdkPixbuf> source = pixbuf_from_image(image);
+  GObjectPtr<GdkPixbuf> source = pixbuf_from_image(image);
   if (!source) return std::nullopt;
   if (static_cast<uint32_t>(side) == image.width && static_cast<uint32_t>(side) == image.height) return image;
-  GObjectRef<GdkPixbuf> result(gdk_pixbuf_scale_simple(source.get(), side, side, GDK_INTERP_BILINEAR));
+  GObjectPtr<GdkPixbuf> result(gdk_pixbuf_scale_simple(source.get(), side, side, GDK_INTERP_BILINEAR));
   return image_from_pixbuf(result.get());
 }
 
@@ -88,12 +88,12 @@ void apply_window_overlay(GtkWindow* window, const RgbaImage* overlay) {
   for (GList* entry = bases; entry; entry = entry->next) {
     std::optional<RgbaImage> base = image_from_pixbuf(static_cast<GdkPixbuf*>(entry->data));
     std::optional<RgbaImage> drawn = base ? composite_overlay(*base, *overlay) : std::nullopt;
-    if (GObjectRef<GdkPixbuf> pixbuf = drawn ? pixbuf_from_image(*drawn) : GObjectRef<GdkPixbuf>{}; pixbuf)
+    if (GObjectPtr<GdkPixbuf> pixbuf = drawn ? pixbuf_from_image(*drawn) : GObjectPtr<GdkPixbuf>{}; pixbuf)
       marked = g_list_append(marked, g_object_ref(pixbuf.get()));
   }
   // Without any icon to draw on, the overlay alone stands for the window.
   if (!marked) {
-    if (GObjectRef<GdkPixbuf> alone = pixbuf_from_image(*overlay); alone)
+    if (GObjectPtr<GdkPixbuf> alone = pixbuf_from_image(*overlay); alone)
       marked = g_list_append(marked, g_object_ref(alone.get()));
   }
   gtk_window_set_icon_list(window, marked);

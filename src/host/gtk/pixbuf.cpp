@@ -9,9 +9,9 @@ bool is_well_formed(const RgbaImage& image) {
          image.pixels.size() == static_cast<std::size_t>(image.width) * image.height * 4;
 }
 
-GObjectRef<GdkPixbuf> pixbuf_from_image(const RgbaImage& image) {
+GObjectPtr<GdkPixbuf> pixbuf_from_image(const RgbaImage& image) {
   if (!is_well_formed(image)) return {};
-  GObjectRef<GdkPixbuf> pixbuf(gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
+  GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
                                               static_cast<int>(image.height)));
   if (!pixbuf) return {};
   const int stride = gdk_pixbuf_get_rowstride(pixbuf.get());

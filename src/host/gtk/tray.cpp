@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "host/gtk/gobject_ptr.h"
 #include "host/gtk/native_handles.h"
 #include "host/gtk/pixbuf.h"
 #include "host/gtk/user_folders.h"
@@ -29,7 +30,7 @@ void on_item_activated(GtkMenuItem*, gpointer data) {
 // AppIndicator takes an icon name or a file, so the image goes to a PNG in the
 // user's runtime folder.
 Result<std::string> write_icon_file(const std::string& tray_id, const RgbaImage& image) {
-  GObjectRef<GdkPixbuf> pixbuf = pixbuf_from_image(image);
+  GObjectPtr<GdkPixbuf> pixbuf = pixbuf_from_image(image);
   if (!pixbuf) return fail("the tray icon image is not a valid image");
   Result<std::filesystem::path> folder = user_runtime_folder();
   if (!folder) return folder.error();
@@ -48,7 +49,7 @@ Result<std::string> write_icon_file(const std::string& tray_id, const RgbaImage&
 }  // namespace
 
 struct Tray::Icon {
-  GObjectRef<AppIndicator> indicator;
+  GObjectPtr<AppIndicator> indicator;
   GtkWidget* menu = nullptr;  // owned through a sunk floating reference
   ~Icon() {
     if (menu) gtk_widget_destroy(menu);
