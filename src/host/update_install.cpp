@@ -75,7 +75,11 @@ Result<std::filesystem::path> running_executable() {
 
 Status replace_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
   const std::filesystem::path folder = target.parent_path();
-  std::string pattern = (folder / ("." + target.filename().string() + ".update-XXXXXX")).string();
+  // Built by appends: GCC 12's -Wrestrict misreads the same string built with operator+.
+  std::string temp_name = ".";
+  temp_name += target.filename().string();
+  temp_name += ".update-XXXXXX";
+  std::string pattern = (folder / temp_name).string();
   int fd = ::mkstemp(pattern.data());
   if (fd < 0) {
     if (errno == EACCES || errno == EPERM || errno == EROFS)
