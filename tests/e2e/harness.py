@@ -194,6 +194,10 @@ class Desktop:
         path = self.home / ".local/share" / LOG_NAME
         return path.read_text(errors="replace") if path.exists() else ""
 
+    def program_output(self):
+        self.output.flush()
+        return (self.home / "program-output.txt").read_text(errors="replace")
+
     def opened_urls(self):
         path = self.home / "opened-urls"
         return path.read_text().split() if path.exists() else []

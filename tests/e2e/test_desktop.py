@@ -133,6 +133,8 @@ class DesktopTest(DesktopTestCase):
                         str(again["id"])], check=True, capture_output=True)
         self.wait_for_page(ACTIVATION_URL)
         wait_for("the window to come forward", desktop.active)
+        # The toasts' bus is reached from task threads: GLib has nothing to object to.
+        self.assertNotIn("CRITICAL", desktop.program_output())
 
     def test_notification_permission_is_denied_without_a_notification_service(self):
         self.start_ready()
