@@ -100,7 +100,7 @@ class Environment:
 class Desktop:
     """One run of the program, with its own home."""
 
-    def __init__(self, environment, language=None):
+    def __init__(self, environment, language=None, extra_env=None):
         self.environment = environment
         self.home = pathlib.Path(tempfile.mkdtemp(prefix="home-", dir=environment.folder))
         env = {k: v for k, v in os.environ.items() if not k.startswith(("LC_", "LANG"))}
@@ -110,6 +110,7 @@ class Desktop:
                         "LOCPATH": str(environment.locale_folder(language))})
         else:
             env.update({"LANG": "C.UTF-8"})
+        env.update(extra_env or {})
         self.env = env
         self._install_recording_browser()
         # In a private mount namespace, bind the bundle with the test CA over
@@ -303,14 +304,14 @@ class DesktopTestCase(unittest.TestCase):
         if cls.environment:
             cls.environment.close()
 
-    def start(self, language=None, mode="ready"):
+    def start(self, language=None, mode="ready", extra_env=None):
         service = self.environment.service
         service.set_mode(mode)
         with service.lock:
             service.reports.clear()
             service.hits.clear()
             service.actions.clear()
-        desktop = Desktop(self.environment, language)
+        desktop = Desktop(self.environment, language, extra_env)
         self.addCleanup(desktop.stop)
         return desktop
 

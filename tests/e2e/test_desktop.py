@@ -10,11 +10,13 @@ import subprocess
 import time
 import unittest
 
+import inspector
 from harness import (APEX_ORIGIN, OUTSIDE_ORIGIN, SERVICE_ORIGIN, BusStandIn, DesktopTestCase, wait_for)
 
 SCOPE = "a" * 64
 ACTIVITY_LINK = f"zun://activity?slug=acme&scope={SCOPE}&event=chat:c1"
 ACTIVATION_URL = f"{SERVICE_ORIGIN}/desktop/activate?slug=acme&scope={SCOPE}&event=chat%3Ac1"
+OFFLINE_URL = "zun-local://localhost/index.html"
 RED_DISC = 0xFFB82025  # ARGB, as _NET_WM_ICON holds it
 
 
@@ -39,8 +41,8 @@ class DesktopTest(DesktopTestCase):
         self.addCleanup(service.stop)
         return service
 
-    def start_ready(self):
-        desktop = self.start()
+    def start_ready(self, extra_env=None):
+        desktop = self.start(extra_env=extra_env)
         instance = self.wait_for_report("desktop_ready")["instance"]
         return desktop, instance
 
@@ -172,6 +174,32 @@ class DesktopTest(DesktopTestCase):
         self.assertEqual(desktop.opened_urls(), [clicks[0][0], clicks[-1][0]])
         self.assertEqual(self.service.hits_of(lambda h: h["host"].startswith("127.0.0.2")), [])
         self.assertPageStayed(instance)
+
+    def test_notification_calls_from_the_offline_page_are_refused(self):
+        # The built-in page takes no test script: the engine's remote inspector runs it there.
+        notifications = self.notification_service()
+        desktop, _ = self.start_ready(inspector.ENVIRONMENT)
+        self.service.queue(kind="click", href=OFFLINE_URL)
+        page = wait_for("the offline page's inspector", lambda: self._inspect_offline_page())
+        self.addCleanup(page.close)
+
+        notify = page.settle("window.__ZUN__.invoke('plugin:notification|notify', {options: {title: 't', body: 'b'}})")
+        self.assertEqual(notify, {"error": not_allowed("plugin:notification|notify")})
+        shown = page.settle("new Promise((done) => { const shown = new Notification('t', {body: 'b'});"
+                            " shown.onshow = () => done('show'); shown.onerror = () => done('error'); })")
+        self.assertEqual(shown, {"value": "error"})
+        self.assertEqual(page.settle("Notification.requestPermission()"), {"value": "default"})
+        self.assertEqual(notifications.records(lambda r: r.get("call") == "Notify"), [])
+
+    def _inspect_offline_page(self):
+        try:
+            page = inspector.PageInspector()
+        except OSError:
+            return None  # the inspector's server is not up yet
+        if page.evaluate("location.href") == OFFLINE_URL:
+            return page
+        page.close()
+        return None
 
 
 if __name__ == "__main__":
