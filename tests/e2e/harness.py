@@ -8,6 +8,7 @@ private mount namespace in which the system's CA bundle is replaced by one that
 also holds the test CA (GnuTLS, under WebKit's network process, reads no
 environment variable for its trust store).
 """
+import json
 import os
 import pathlib
 import shutil
@@ -99,7 +100,7 @@ class Environment:
 class Desktop:
     """One run of the program, with its own home."""
 
-    def __init__(self, environment, language=None):
+    def __init__(self, environment, language=None, extra_env=None):
         self.environment = environment
         self.home = pathlib.Path(tempfile.mkdtemp(prefix="home-", dir=environment.folder))
         env = {k: v for k, v in os.environ.items() if not k.startswith(("LC_", "LANG"))}
@@ -109,6 +110,8 @@ class Desktop:
                         "LOCPATH": str(environment.locale_folder(language))})
         else:
             env.update({"LANG": "C.UTF-8"})
+        env.update(extra_env or {})
+        self.env = env
         self._install_recording_browser()
         # In a private mount namespace, bind the bundle with the test CA over
         # the system bundle, then start the program; nothing else sees it.
@@ -192,9 +195,60 @@ class Desktop:
         path = self.home / ".local/share" / LOG_NAME
         return path.read_text(errors="replace") if path.exists() else ""
 
+    def program_output(self):
+        self.output.flush()
+        return (self.home / "program-output.txt").read_text(errors="replace")
+
     def opened_urls(self):
         path = self.home / "opened-urls"
         return path.read_text().split() if path.exists() else []
+
+    def window_icon(self):
+        """The largest image of the window's _NET_WM_ICON as (width, height,
+        ARGB values), as a taskbar reads it."""
+        out = subprocess.run(["xprop", "-id", self.window(), "-notype", "-f", "_NET_WM_ICON", "32c",
+                              "_NET_WM_ICON"], capture_output=True, text=True, check=True).stdout
+        values = [int(v) for v in out.split("=", 1)[1].replace(",", " ").split()] if "=" in out else []
+        images = []
+        while len(values) >= 2:
+            width, height = values[0], values[1]
+            images.append((width, height, values[2:2 + width * height]))
+            values = values[2 + width * height:]
+        return max(images, key=lambda image: image[0], default=(0, 0, []))
+
+    def icon_pixel(self, x_fraction, y_fraction):
+        width, height, pixels = self.window_icon()
+        return pixels[int(height * y_fraction) * width + int(width * x_fraction)]
+
+    def active(self):
+        """Whether the main window is shown and has the focus."""
+        window = self.window()
+        active = subprocess.run(["xdotool", "getactivewindow"], capture_output=True, text=True).stdout.strip()
+        return active == window
+
+    def minimize(self):
+        window = self.window()
+        subprocess.run(["xdotool", "windowminimize", "--sync", window], check=True)
+        wait_for("the window to be minimized", lambda: not subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--name", "^Tarnwell Zun$"],
+            capture_output=True, text=True).stdout.split())
+
+    def click_at(self, x_fraction, y_fraction, modifier=None):
+        """A real mouse click at a point of the window, given as fractions of its size."""
+        window = self.window()
+        subprocess.run(["xdotool", "windowactivate", "--sync", window], check=False, capture_output=True)
+        _, _, width, height = self.geometry()
+        held = ["keydown", modifier] if modifier else []
+        released = ["keyup", modifier] if modifier else []
+        subprocess.run(["xdotool", "mousemove", "--window", window, str(int(width * x_fraction)),
+                        str(int(height * y_fraction)), *held, "click", "1", *released], check=True)
+
+    def launch_again(self, *args):
+        """A second launch of the program by the same user, as a desktop starts it."""
+        return subprocess.run([BINARY, *args], env=self.env, capture_output=True, timeout=30)
+
+    def xdg_open(self, link):
+        return subprocess.run(["xdg-open", link], env=self.env, capture_output=True, timeout=30)
 
     def close_window(self):
         subprocess.run(["xdotool", "windowclose", self.window()], check=False)
@@ -208,6 +262,29 @@ class Desktop:
                 self.process.kill()
                 self.process.wait()
         self.output.close()
+
+
+class BusStandIn:
+    """One of desktop_standins.py's services on the test's session bus, with
+    the JSON lines it records."""
+
+    def __init__(self, role, folder):
+        self.role = role
+        self.record = pathlib.Path(folder) / f"{role}-{time.monotonic_ns()}.jsonl"
+        self.process = subprocess.Popen(["/usr/bin/python3", str(HERE / "desktop_standins.py"), role],  # has python3-gi
+                                        env=dict(os.environ, ZUN_E2E_RECORD=str(self.record)))
+        wait_for(f"the {role} stand-in", lambda: any(r.get("ready") == role for r in self.records()))
+
+    def records(self, where=lambda r: True):
+        if not self.record.exists():
+            return []
+        return [r for line in self.record.read_text().splitlines() if line.strip()
+                if where(r := json.loads(line))]
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=10)
 
 
 class DesktopTestCase(unittest.TestCase):
@@ -227,14 +304,14 @@ class DesktopTestCase(unittest.TestCase):
         if cls.environment:
             cls.environment.close()
 
-    def start(self, language=None, mode="ready"):
+    def start(self, language=None, mode="ready", extra_env=None):
         service = self.environment.service
         service.set_mode(mode)
         with service.lock:
             service.reports.clear()
             service.hits.clear()
             service.actions.clear()
-        desktop = Desktop(self.environment, language)
+        desktop = Desktop(self.environment, language, extra_env)
         self.addCleanup(desktop.stop)
         return desktop
 

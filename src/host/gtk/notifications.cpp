@@ -68,12 +68,12 @@ GDBusConnection* FreedesktopToasts::bus() {
   if (!bus_) return nullptr;  // tried again next time: the bus may come later
   // The bus going away must not end the program.
   g_dbus_connection_set_exit_on_close(bus_, FALSE);
-  // Signals are dispatched in the context that subscribed: make that the UI
-  // thread's default context, whichever thread connects first.
-  g_main_context_push_thread_default(g_main_context_default());
+  // Signals are dispatched in the subscribing thread's default context. The
+  // UI thread and the host's task threads push no context of their own, so
+  // that is the global default context, which the UI loop runs. (Pushing it
+  // from a task thread is not allowed: only the loop's own thread owns it.)
   subscription_ = g_dbus_connection_signal_subscribe(bus_, nullptr, service, nullptr, object_path, nullptr,
                                                      G_DBUS_SIGNAL_FLAGS_NONE, &on_bus_signal, this, nullptr);
-  g_main_context_pop_thread_default(g_main_context_default());
   return bus_;
 }
 
