@@ -1,11 +1,12 @@
 // One admitted page call, from the bridge through the admission test and the
 // dispatcher to desktop_ready and its answer, on the test backend.
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
-#include "../tests/support/command_context.h"
+#include "../tests/support/app_options.h"
 #include "config/build_settings.h"
 #include "config/grants.h"
 #include "config/settings.h"
@@ -20,11 +21,10 @@ using namespace zun;
 
 struct BenchApp {
   BenchApp() {
-    auto owned = std::make_unique<host::testing::TestBackend>();
-    backend = owned.get();
-    host::AppBuilder builder;
-    builder.set_command_handler(&shell::desktop_command_handler);
-    app = std::move(builder.build(std::move(owned), testing::command_app_context(), {})).value();
+    test::BuiltApp built = test::build_app({.handler = &shell::desktop_command_handler, .grants = true});
+    if (!built.app) std::abort();
+    backend = built.backend;
+    app = std::move(built.app);
     backend->drain();
     backend->events().on_ready();
     backend->set_current_url("main", config::start_page_url());

@@ -6,11 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "../../support/command_app.h"
+#include "../../support/test_app.h"
 #include "config/build_settings.h"
 #include "config/settings.h"
 #include "desktop/commands.h"
 #include "desktop/connection.h"
+#include "shell/command_dispatcher.h"
 
 namespace zun {
 namespace {
@@ -20,13 +21,14 @@ using std::chrono::seconds;
 class Connection : public ::testing::Test {
  protected:
   void SetUp() override {
+    page.start();
     desktop::store_connection_state(page.app());
     page.backend().clear_requests();
   }
   void TearDown() override {
     // Let every watchdog wake and end, so none outlives the test; one that has
     // not begun its sleep yet is woken on a later turn.
-    EXPECT_TRUE(page.drain_until([this] {
+    EXPECT_TRUE(page.wait_until([this] {
       page.backend().advance_time(std::chrono::hours(1));
       return page.handle().use_count() == 1;
     }));
@@ -45,12 +47,12 @@ class Connection : public ::testing::Test {
   // Wakes the sleeping watchdogs after `by` and waits for all of them to end.
   void wake_after(std::chrono::milliseconds by) {
     page.backend().advance_time(by);
-    ASSERT_TRUE(page.drain_until_idle());
+    ASSERT_TRUE(page.wait_until_idle());
   }
 
   const std::string service{config::service_origin};
   const std::string offline = config::offline_page_url();
-  testing::CommandApp page;
+  test::TestApp page{{.handler = &shell::desktop_command_handler, .grants = true}};
 };
 
 TEST_F(Connection, TrustedCallerIsMainOnAServicePage) {

@@ -4,12 +4,12 @@
 #include <chrono>
 #include <future>
 #include <optional>
-#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
 
+#include "../../support/test_app.h"
 #include "config/settings.h"
 #include "host/app.h"
 #include "host/testing/test_backend.h"
@@ -28,16 +28,6 @@ inline host::AppContext desktop_context(bool with_main_window = true) {
   }
   context.config.plugins = {{"updater", {{"endpoints", {config::update_endpoint()}}, {"pubkey", "k"}}}};
   return context;
-}
-
-// A page call's answer as the responder saw it.
-struct Answer {
-  bool ok = false;
-  host::Json value;
-  bool operator==(const Answer&) const = default;
-};
-inline void PrintTo(const Answer& answer, std::ostream* out) {
-  *out << (answer.ok ? "ok " : "error ") << answer.value.dump();
 }
 
 class DesktopTestApp {

@@ -5,11 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "../../support/command_app.h"
+#include "../../support/test_app.h"
 #include "config/build_settings.h"
 #include "config/grants.h"
 #include "desktop/connection.h"
 #include "host/capabilities.h"
+#include "shell/command_dispatcher.h"
 
 namespace zun {
 namespace {
@@ -246,10 +247,11 @@ class Bridge : public ::testing::Test {
  protected:
   void SetUp() override {
     handler_calls = 0;
+    page.start();
     desktop::store_connection_state(page.app());
   }
   bool ready() { return page.app().state().lookup<desktop::ConnectionState>()->ready.load(); }
-  testing::CommandApp page{&counting_handler};
+  test::TestApp page{{.handler = &counting_handler, .grants = true}};
 };
 
 TEST_F(Bridge, RefusedCallsNeverReachTheProgram) {

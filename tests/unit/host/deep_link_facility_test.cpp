@@ -19,9 +19,11 @@ const std::string prog = "tnw-zun-desktop";
 
 struct Facility {
   explicit Facility(std::vector<std::string> args, Json settings = link_schemes)
-      : test_app({test::event_recorder_plugin(std::string(new_link_event), raised), init_deep_link_plugin()},
-                 std::move(args), std::move(settings)) {}
-  DeepLinkState& state() const { return *test_app.app()->state().lookup<DeepLinkState>(); }
+      : test_app({.plugins = {test::event_recorder_plugin(std::string(new_link_event), raised),
+                              init_deep_link_plugin()},
+                  .args = std::move(args),
+                  .plugin_settings = std::move(settings)}) {}
+  DeepLinkState& state() const { return *test_app.app().state().lookup<DeepLinkState>(); }
   std::vector<std::string> current() const {
     auto links = current_links(state());
     EXPECT_TRUE(links);
@@ -61,7 +63,7 @@ class StartLinkTest : public ::testing::TestWithParam<ArgsCase> {};
 
 TEST_P(StartLinkTest, OnlyOneLinkOfAConfiguredSchemeAfterTheProgramPath) {
   Facility facility(GetParam().args);
-  ASSERT_TRUE(facility.test_app.app()) << facility.test_app.build_error();
+  ASSERT_TRUE(facility.test_app.handle()) << facility.test_app.build_error();
   EXPECT_EQ(facility.current(), GetParam().link);
   // This start's link waits for current_links; it is not raised as well.
   EXPECT_THAT(*facility.raised, IsEmpty());
@@ -73,7 +75,7 @@ class ForwardTest : public ::testing::TestWithParam<ArgsCase> {};
 
 TEST_P(ForwardTest, RaisesTheOneLinkAsAJsonArrayOrDoesNothing) {
   Facility facility({prog});
-  forward_link_arguments(*facility.test_app.app(), facility.state(), GetParam().args);
+  forward_link_arguments(facility.test_app.app(), facility.state(), GetParam().args);
   EXPECT_EQ(facility.current(), GetParam().link);
   if (GetParam().link.empty()) {
     EXPECT_THAT(*facility.raised, IsEmpty());
@@ -91,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, ForwardTest, ::testing::ValuesIn(argument_ca
 TEST(DeepLinkFacility, ForwardedLinkWithJsonSpecialCharactersRoundTrips) {
   Facility facility({prog});
   const std::string link = "zun://open?path=\"/a\\b\"\t";
-  forward_link_arguments(*facility.test_app.app(), facility.state(), {prog, link});
+  forward_link_arguments(facility.test_app.app(), facility.state(), {prog, link});
   ASSERT_EQ(facility.raised->size(), 1u);
   auto decoded = shell::parse_json_url_list(facility.raised->front());
   ASSERT_TRUE(decoded && decoded->size() == 1u);
@@ -100,7 +102,7 @@ TEST(DeepLinkFacility, ForwardedLinkWithJsonSpecialCharactersRoundTrips) {
 
 TEST(DeepLinkFacility, RegistersTheConfiguredSchemesInOrder) {
   Facility facility({prog});
-  ASSERT_TRUE(register_link_schemes(*facility.test_app.app(), facility.state()));
+  ASSERT_TRUE(register_link_schemes(facility.test_app.app(), facility.state()));
   auto registered = facility.test_app.backend().requests("register_url_schemes");
   ASSERT_EQ(registered.size(), 1u);
   EXPECT_EQ(registered[0].detail, "tnwzun,zun");
@@ -109,7 +111,7 @@ TEST(DeepLinkFacility, RegistersTheConfiguredSchemesInOrder) {
 TEST(DeepLinkFacility, RegistrationFailureIsReturned) {
   Facility facility({prog});
   facility.test_app.backend().fail("register_url_schemes", "no handler folder");
-  Status registered = register_link_schemes(*facility.test_app.app(), facility.state());
+  Status registered = register_link_schemes(facility.test_app.app(), facility.state());
   ASSERT_FALSE(registered);
   EXPECT_EQ(registered.error().text, "no handler folder");
 }
@@ -125,7 +127,7 @@ TEST(DeepLinkFacility, MalformedSettingsFailTheBuild) {
                                R"({"deep-link": {"desktop": {"schemes": ["zun", 1]}}})",
                                R"({"deep-link": {"schemes": ["zun"]}})", R"({"deep-link": []})"}) {
     Facility facility({prog}, Json::parse(settings));
-    EXPECT_FALSE(facility.test_app.app()) << settings;
+    EXPECT_FALSE(facility.test_app.handle()) << settings;
     EXPECT_THAT(facility.test_app.build_error(), ::testing::HasSubstr("deep-link")) << settings;
   }
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "facility_app.h"
+#include "../../support/test_app.h"
 #include "host/channels.h"
 #include "host/notification.h"
 #include "host/process.h"
@@ -20,10 +20,11 @@ using test::error_of;
 using test::offline_page;
 using test::service_page;
 
-bool refused(const zun::testing::Answer& answer) { return error_of(answer).find("not allowed") != std::string::npos; }
+bool refused(const test::Answer& answer) { return error_of(answer).find("not allowed") != std::string::npos; }
 
 TEST(AppFacility, AnswersTheProductVersionToTheServiceOnly) {
-  test::FacilityApp app({});
+  test::TestApp app({.grants = true});
+  app.start();
   auto version = app.call("plugin:app|version", service_page + "/desktop");
   EXPECT_TRUE(version.ok);
   EXPECT_EQ(version.value, "0.1.7");
@@ -37,7 +38,8 @@ TEST(ProcessFacility, RestartStartsTheProgramAgainThenExitsWithZero) {
   for (const std::string& origin : {service_page, apex_page}) {
     std::vector<Plugin> plugins;
     plugins.push_back(init_process_plugin());
-    test::FacilityApp app(std::move(plugins), Json::object(), {}, args);
+    test::TestApp app({.plugins = std::move(plugins), .args = args, .grants = true});
+    app.start();
     auto answer = app.call("plugin:process|restart", origin);
     EXPECT_TRUE(answer.ok) << origin;
     EXPECT_EQ(app.backend().requests("spawn_self"),
@@ -49,7 +51,10 @@ TEST(ProcessFacility, RestartStartsTheProgramAgainThenExitsWithZero) {
 TEST(ProcessFacility, AFailedSpawnKeepsThisProcessAndExitIsNeverAdmitted) {
   std::vector<Plugin> plugins;
   plugins.push_back(init_process_plugin());
-  test::FacilityApp app(std::move(plugins), Json::object(), [](testing::TestBackend& b) { b.fail("spawn_self"); });
+  test::TestApp app({.plugins = std::move(plugins),
+                     .prepare = [](testing::TestBackend& b) { b.fail("spawn_self"); },
+                     .grants = true});
+  app.start();
   EXPECT_NE(error_of(app.call("plugin:process|restart", service_page)).find("restart failed"), std::string::npos);
   EXPECT_FALSE(app.backend().exit_code());
   EXPECT_TRUE(refused(app.call("plugin:process|restart", offline_page)));
@@ -61,14 +66,18 @@ TEST(ProcessFacility, AFailedSpawnKeepsThisProcessAndExitIsNeverAdmitted) {
 class NotificationFacility : public ::testing::Test {
  protected:
   NotificationFacility()
-      : app(plugins(), Json::object(), [this](testing::TestBackend& b) { b.set_toast_runtime(&runtime); }) {}
+      : app({.plugins = plugins(),
+             .prepare = [this](testing::TestBackend& b) { b.set_toast_runtime(&runtime); },
+             .grants = true}) {
+    app.start();
+  }
   static std::vector<Plugin> plugins() {
     std::vector<Plugin> list;
     list.push_back(init_notification_plugin());
     return list;
   }
   testing::TestToastRuntime runtime;
-  test::FacilityApp app;
+  test::TestApp app;
 };
 
 TEST_F(NotificationFacility, NotifyShowsAnEscapedToastAndListsItAsActive) {
@@ -195,7 +204,8 @@ TEST(NotificationScript, CarriesTheStandardApiOntoTheFacilitysCommands) {
 }
 
 TEST(ChannelData, AdmittedFromEveryPageAndBoundToItsWebView) {
-  test::FacilityApp app({});
+  test::TestApp app({.grants = true});
+  app.start();
   Channel channel = app.app().channels().open("main", 5);
   channel.send({{"n", 1}});
   channel.send({{"n", 2}});

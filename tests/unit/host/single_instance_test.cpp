@@ -43,11 +43,16 @@ class SingleInstanceTest : public ::testing::Test {
     std::vector<Plugin> plugins{test::event_recorder_plugin(std::string(new_link_event), raised_),
                                 init_single_instance_plugin(record_second_launch), later_plugin(later_started_)};
     if (with_deep_links) plugins.push_back(init_deep_link_plugin());
-    return std::make_unique<test::TestApp>(std::move(plugins), std::move(args), link_schemes,
-                                           [&](testing::TestBackend& backend) {
-                                             backend.set_instance_role(role);
-                                             if (!failing.empty()) backend.fail(failing, "channel down");
-                                           });
+    return std::make_unique<test::TestApp>(test::AppOptions{
+        .plugins = std::move(plugins),
+        .args = std::move(args),
+        .plugin_settings = link_schemes,
+        .prepare =
+            [&](testing::TestBackend& backend) {
+              backend.set_instance_role(role);
+              if (!failing.empty()) backend.fail(failing, "channel down");
+            },
+    });
   }
 
   std::shared_ptr<std::vector<std::string>> raised_ = std::make_shared<std::vector<std::string>>();
@@ -56,7 +61,7 @@ class SingleInstanceTest : public ::testing::Test {
 
 TEST_F(SingleInstanceTest, SecondLaunchHandsOverFolderAndAllArgumentsThenExitsZero) {
   auto second = build(InstanceRole::Secondary, {prog, link, "--extra"});
-  ASSERT_TRUE(second->app()) << second->build_error();
+  ASSERT_TRUE(second->handle()) << second->build_error();
   ASSERT_THAT(second->backend().sent_to_primary(), ::testing::SizeIs(1));
   auto handed = decode_second_launch(second->backend().sent_to_primary()[0]);
   ASSERT_TRUE(handed);
@@ -65,27 +70,27 @@ TEST_F(SingleInstanceTest, SecondLaunchHandsOverFolderAndAllArgumentsThenExitsZe
 
   EXPECT_EQ(second->backend().exit_code(), 0);
   EXPECT_FALSE(*later_started_);
-  EXPECT_EQ(second->app()->run(), 0);
+  EXPECT_EQ(second->app().run(), 0);
   EXPECT_THAT(second->backend().requests("create_window"), IsEmpty());
   EXPECT_EQ(second->backend().requests("claim_single_instance")[0].detail, "com.tarnwelldata.zun");
 }
 
 TEST_F(SingleInstanceTest, HandOverThatCannotBeSentFailsTheBuild) {
   auto second = build(InstanceRole::Secondary, {prog, link}, true, "send_to_primary");
-  EXPECT_FALSE(second->app());
+  EXPECT_FALSE(second->handle());
   EXPECT_EQ(second->build_error(), "channel down");
   EXPECT_FALSE(*later_started_);
 }
 
 TEST_F(SingleInstanceTest, ClaimFailureFailsTheBuild) {
   auto first = build(InstanceRole::Primary, {prog}, true, "claim_single_instance");
-  EXPECT_FALSE(first->app());
+  EXPECT_FALSE(first->handle());
   EXPECT_EQ(first->build_error(), "channel down");
 }
 
 TEST_F(SingleInstanceTest, RunningInstanceForwardsALinkThenCallsTheCallback) {
   auto first = build(InstanceRole::Primary, {prog});
-  ASSERT_TRUE(first->app()) << first->build_error();
+  ASSERT_TRUE(first->handle()) << first->build_error();
   EXPECT_TRUE(*later_started_);
   first->start();
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "../../support/temp_folder.h"
-#include "facility_app.h"
+#include "../../support/test_app.h"
 #include "host/minisign.h"
 
 namespace zun::host {
@@ -152,14 +152,17 @@ class Updater : public ::testing::Test {
     return chosen;
   }
 
-  std::unique_ptr<test::FacilityApp> app_for(const std::string& feed, UpdaterOptions chosen, std::string pubkey = "") {
+  std::unique_ptr<test::TestApp> app_for(const std::string& feed, UpdaterOptions chosen, std::string pubkey = "") {
     Json settings = {{"updater",
                       {{"endpoints", {environment->url(feed)}},
                        {"pubkey", pubkey.empty() ? environment->pubkey : pubkey},
                        {"windows", {{"installMode", "passive"}}}}}};
     std::vector<Plugin> plugins;
     plugins.push_back(init_updater_plugin(std::move(chosen)));
-    return std::make_unique<test::FacilityApp>(std::move(plugins), settings);
+    auto app = std::make_unique<test::TestApp>(
+        test::AppOptions{.plugins = std::move(plugins), .plugin_settings = settings, .grants = true});
+    app->start();
+    return app;
   }
 
   // The folder holds the old program and nothing else.

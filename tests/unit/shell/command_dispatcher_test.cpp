@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../../support/command_app.h"
+#include "../../support/test_app.h"
 #include "config/build_settings.h"
 #include "desktop/connection.h"
 #include "shell/command_dispatcher.h"
@@ -15,11 +15,12 @@
 namespace zun {
 namespace {
 
-using testing::AnswerLog;
+using test::AnswerLog;
 
 class Dispatcher : public ::testing::Test {
  protected:
   void SetUp() override {
+    page.start();
     desktop::store_connection_state(page.app());
     page.backend().set_current_url("main", service + "/desktop");
   }
@@ -36,7 +37,7 @@ class Dispatcher : public ::testing::Test {
   bool ready() { return page.app().state().lookup<desktop::ConnectionState>()->ready.load(); }
 
   const std::string service{config::service_origin};
-  testing::CommandApp page;
+  test::TestApp page{{.handler = &shell::desktop_command_handler, .grants = true}};
 };
 
 TEST_F(Dispatcher, OnlyTheSevenExactNamesAreHandled) {
@@ -55,8 +56,8 @@ TEST_F(Dispatcher, OnlyTheSevenExactNamesAreHandled) {
                                           "desktop_notification_permission"};
   AnswerLog log;
   for (const std::string& name : seven) EXPECT_TRUE(shell::desktop_command_handler(direct(name, host::Json::object(), log))) << name;
-  EXPECT_TRUE(page.drain_until([&] { return log.size() >= seven.size(); }));
-  page.drain_until_idle();
+  EXPECT_TRUE(page.wait_until([&] { return log.size() >= seven.size(); }));
+  page.wait_until_idle();
   EXPECT_EQ(log.size(), seven.size());  // each exactly once
 }
 
@@ -132,9 +133,9 @@ TEST_F(Dispatcher, NotificationCommandsAnswerFromTheirTaskInTheOrderTasksFinish)
     release = true;
   }
   changed.notify_all();
-  EXPECT_TRUE(page.drain_until([&] { return log.size() == 2; }));
+  EXPECT_TRUE(page.wait_until([&] { return log.size() == 2; }));
   EXPECT_FALSE(log.answers()[1].ok);  // the placeholder's or the body's own error for the missing keys
-  page.drain_until_idle();
+  page.wait_until_idle();
   EXPECT_EQ(log.size(), 2u);
 }
 

@@ -171,7 +171,7 @@ class DispatchTest : public ::testing::Test {
     ASSERT_TRUE(log_.installed());
     test_app_.start();
   }
-  const host::AppHandle& app() { return test_app_.app(); }
+  const host::AppHandle& app() { return test_app_.handle(); }
   host::testing::TestBackend& backend() { return test_app_.backend(); }
   std::vector<std::string> navigations() {
     std::vector<std::string> urls;
@@ -183,7 +183,7 @@ class DispatchTest : public ::testing::Test {
   void navigate_now(const std::string& target) { navigate_main_window(app(), parse(target)); }
 
   LogCapture log_;
-  test::TestApp test_app_{std::vector<host::Plugin>{}};
+  test::TestApp test_app_;
 };
 
 TEST_F(DispatchTest, EachLinkWithATargetGetsItsOwnTaskAndNavigation) {
