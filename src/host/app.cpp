@@ -209,7 +209,7 @@ class App::Events final : public BackendEvents {
   App& app_;
 };
 
-Result<AppHandle> AppBuilder::build(std::unique_ptr<Backend> backend, AppContext context,
+Result<AppHandle> AppBuilder::build(std::shared_ptr<Backend> backend, AppContext context,
                                     std::vector<std::string> args) {
   App::Hooks hooks{command_handler_, plugins_, page_load_, setup_};
   auto app = std::make_shared<App>(std::move(backend), std::move(context), std::move(hooks), std::move(args));
@@ -219,7 +219,7 @@ Result<AppHandle> AppBuilder::build(std::unique_ptr<Backend> backend, AppContext
 
 // ---- the application ----
 
-App::App(std::unique_ptr<Backend> backend, AppContext context, Hooks hooks, std::vector<std::string> args)
+App::App(std::shared_ptr<Backend> backend, AppContext context, Hooks hooks, std::vector<std::string> args)
     : backend_(std::move(backend)),
       context_(std::move(context)),
       hooks_(std::move(hooks)),
@@ -244,6 +244,12 @@ int App::run() {
   if (exit_code_) return *exit_code_;
   int code = backend_->run();
   loop_reachable_ = false;
+  // Listeners and handlers hold handles of the application; dropping them
+  // with the loop lets the application go.
+  std::lock_guard lock(mutex_);
+  listeners_.clear();
+  window_handlers_.clear();
+  tray_handlers_.clear();
   return exit_code_.value_or(code);
 }
 

@@ -127,7 +127,7 @@ class AppBuilder {
 
   // Builds the application: starts the backend and then every plugin in order;
   // the first error ends the build.
-  [[nodiscard]] Result<AppHandle> build(std::unique_ptr<Backend> backend, AppContext context,
+  [[nodiscard]] Result<AppHandle> build(std::shared_ptr<Backend> backend, AppContext context,
                                         std::vector<std::string> args);
   [[nodiscard]] const std::vector<Plugin>& plugins() const { return plugins_; }
 
@@ -147,7 +147,7 @@ class App : public std::enable_shared_from_this<App> {
     PageLoadHook page_load = nullptr;
     SetupHook setup = nullptr;
   };
-  App(std::unique_ptr<Backend> backend, AppContext context, Hooks hooks, std::vector<std::string> args);
+  App(std::shared_ptr<Backend> backend, AppContext context, Hooks hooks, std::vector<std::string> args);
   ~App();
 
   // Runs the event loop on this thread; returns the exit code. A setup-hook or
@@ -199,7 +199,7 @@ class App : public std::enable_shared_from_this<App> {
   // A window request: at once on the UI thread (its own outcome), else posted.
   bool deliver(std::function<bool(Backend&)> request);
 
-  std::unique_ptr<Backend> backend_;
+  std::shared_ptr<Backend> backend_;
   AppContext context_;
   Hooks hooks_;
   std::vector<std::string> args_;

@@ -37,13 +37,18 @@ class TaskRuntime {
   TaskRuntime& operator=(const TaskRuntime&) = delete;
 
   JoinHandle spawn(std::function<void()> task);
+  // Blocks until nothing is queued or running, detached tasks included (for
+  // tests; never call it from a worker).
+  void wait_idle();
 
  private:
   void work();
 
   std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable idle_;
   std::deque<std::packaged_task<void()>> queue_;
+  std::size_t running_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };

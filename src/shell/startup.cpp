@@ -1,0 +1,100 @@
+#include "shell/startup.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "config/app_context.h"
+#include "desktop/desktop_shell.h"
+#include "host/deep_link.h"
+#include "host/single_instance.h"
+#include "shell/deep_links.h"
+#include "shell/log_event.h"
+
+namespace zun::shell {
+namespace {
+
+// A second launch reaches this instance only as a deep link; the hand-over
+// itself needs nothing more.
+void ignore_second_launch(const std::vector<std::string>&, const std::string&) {}
+
+std::optional<host::AppContext> build_context_on_own_thread(const host::Backend& backend) {
+  std::optional<host::AppContext> context;
+  auto thread = host::OsThread::spawn(config_thread_stack, [&] {
+    context = config::app_context_thread_body(backend, config::built_in_pages());
+  });
+  if (!thread) {
+    std::fprintf(stderr, "%s\n", thread.error().text.c_str());
+    return std::nullopt;
+  }
+  if (host::Status joined = thread.value().join(); !joined || !context) {
+    std::fprintf(stderr, "the configuration failed during its creation\n");
+    return std::nullopt;
+  }
+  return context;
+}
+
+}  // namespace
+
+host::LogSettings app_log_settings() {
+  host::LogSettings settings = host::new_log_settings();
+  host::clear_log_targets(settings);
+  host::add_log_target(settings, host::LogFileTarget{"desktop"});
+  settings.level = host::LogLevel::Info;
+  settings.filter = keep_own_log_records;
+  host::set_log_max_file_size(settings, 1'000'000);
+  return settings;
+}
+
+host::AppBuilder assemble_desktop_app() {
+  host::AppBuilder builder;
+  builder.add_plugin(host::build_log_plugin(app_log_settings()));
+  builder.add_plugin(host::init_single_instance_plugin(ignore_second_launch));
+  builder.add_plugin(host::init_deep_link_plugin());
+  builder.on_page_load(log_page_load);
+  builder.setup(setup_app);
+  return builder;
+}
+
+int run_desktop_app(std::vector<std::string> args, std::shared_ptr<host::Backend> backend) {
+  host::AppBuilder builder = assemble_desktop_app();
+
+  auto context = build_context_on_own_thread(*backend);
+  if (!context) return 101;
+
+  auto app = builder.build(std::move(backend), std::move(*context), std::move(args));
+  if (!app) {
+    std::fprintf(stderr, "%s: %s\n", fatal_start_message.data(), app.error().text.c_str());
+    return 101;
+  }
+  return app.value()->run();
+}
+
+host::Status setup_app(host::App& app) {
+  log_event(host::LogLevel::Info, "event=app_start version=" + host::to_string(app.context().product.version));
+
+  if (host::Status desktop = desktop::setup_desktop_shell(app); !desktop) return desktop;
+
+  auto links = app.state().lookup<host::DeepLinkState>();
+  if (!links) {
+    std::fprintf(stderr, "state not managed for the deep-link facility\n");
+    std::abort();
+  }
+  if (host::Status registered = host::register_link_schemes(app, *links); !registered) return registered;
+
+  auto start_links = host::current_links(*links);
+  if (!start_links) return start_links.error();
+  if (start_links.value()) handle_deep_links(app.handle(), *start_links.value());
+
+  if (host::App::is_valid_event_name(host::new_link_event)) {
+    app.listen_app_event(std::string(host::new_link_event),
+                         [handle = app.handle()](const std::string& payload) { on_deep_link_event(handle, payload); });
+  }
+  return host::success();
+}
+
+void log_page_load(const host::Window&, const std::string&, host::PageLoadPhase phase) {
+  log_event(host::LogLevel::Info, phase == host::PageLoadPhase::Started ? "event=page_load phase=Started"
+                                                                        : "event=page_load phase=Finished");
+}
+
+}  // namespace zun::shell

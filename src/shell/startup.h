@@ -1,0 +1,31 @@
+#pragma once
+// The program's start: assembles the host, its facilities and the program's
+// own hooks, builds the configuration and runs the event loop.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/app.h"
+#include "host/log.h"
+
+namespace zun::shell {
+
+// Returns the process's exit code once the event loop has ended. `args` are
+// the process arguments with the program path first.
+int run_desktop_app(std::vector<std::string> args, std::shared_ptr<host::Backend> backend = host::make_backend());
+
+// The host's builder with the program's handler, facilities and hooks, in order.
+[[nodiscard]] host::AppBuilder assemble_desktop_app();
+
+// The setup hook, run once on the UI thread after the main window exists.
+host::Status setup_app(host::App& app);
+// The page-load hook: one record per page-load event, without the URL.
+void log_page_load(const host::Window& webview, const std::string& url, host::PageLoadPhase phase);
+// The log facility's settings: one file "desktop", Info, own records only, 1,000,000 bytes.
+[[nodiscard]] host::LogSettings app_log_settings();
+
+// The size of the configuration thread's stack.
+inline constexpr std::size_t config_thread_stack = 8 * 1024 * 1024;
+inline constexpr std::string_view fatal_start_message = "error while running Tarnwell Zun desktop app";
+
+}  // namespace zun::shell

@@ -1,0 +1,142 @@
+#include "host/log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+
+#include "shell/log_event.h"
+#include "shell/startup.h"
+#include "../../support/temp_folder.h"
+
+namespace zun::host {
+namespace {
+
+constexpr uint64_t bound = 1'000'000;
+
+class LogFileTest : public ::testing::Test {
+ protected:
+  void TearDown() override { uninstall_logger(); }
+
+  std::filesystem::path file() const { return folder_.path() / "logs" / "desktop.log"; }
+  Status start() { return install_file_logger(shell::app_log_settings(), folder_.path() / "logs"); }
+  void prefill(uint64_t size) {
+    std::filesystem::create_directories(file().parent_path());
+    test::write_file(file(), std::string(size, 'x'));
+  }
+  static void info(std::string_view message) { write_log_record(LogLevel::Info, shell::log_target, message); }
+  // A message that makes its whole line exactly `length` bytes.
+  static std::string message_for_line(std::size_t length) {
+    std::size_t overhead = std::string("[2025-01-01][00:00:00][tnw_zun_desktop][INFO] \n").size();
+    return std::string(length - overhead, 'm');
+  }
+
+  test::TempFolder folder_;
+};
+
+TEST_F(LogFileTest, StartCreatesMissingFolderWithParents) {
+  ASSERT_TRUE(start());
+  EXPECT_TRUE(std::filesystem::exists(file()));
+  EXPECT_EQ(std::filesystem::file_size(file()), 0u);
+}
+
+TEST_F(LogFileTest, StartFailsWhenTheFolderCannotBeCreated) {
+  test::write_file(folder_.path() / "logs", "a file where the folder should be");
+  EXPECT_FALSE(start());
+}
+
+TEST_F(LogFileTest, FileJustBelowTheBoundIsKeptAndRenewedByTheNextLine) {
+  prefill(bound - 1);
+  ASSERT_TRUE(start());
+  EXPECT_EQ(std::filesystem::file_size(file()), bound - 1);
+  info("event=app_start version=0.1.7");
+  std::string content = test::read_file(file());
+  EXPECT_EQ(content.find('x'), std::string::npos);
+  EXPECT_TRUE(content.ends_with("event=app_start version=0.1.7\n"));
+}
+
+TEST_F(LogFileTest, FileAtTheBoundIsRenewedAtStart) {
+  prefill(bound);
+  ASSERT_TRUE(start());
+  EXPECT_EQ(std::filesystem::file_size(file()), 0u);
+}
+
+TEST_F(LogFileTest, LineThatReachesTheBoundExactlyIsAppendedAndTheNextRenews) {
+  prefill(bound - 100);
+  ASSERT_TRUE(start());
+  info(message_for_line(100));
+  EXPECT_EQ(std::filesystem::file_size(file()), bound);
+  info("event=page_load phase=Started");
+  std::string content = test::read_file(file());
+  EXPECT_TRUE(content.starts_with("[")) << content.substr(0, 40);
+  EXPECT_TRUE(content.ends_with("event=page_load phase=Started\n"));
+}
+
+TEST_F(LogFileTest, LineLongerThanTheBoundIsWrittenWholeIntoAnEmptyFile) {
+  ASSERT_TRUE(start());
+  info(message_for_line(bound + 10));
+  EXPECT_EQ(std::filesystem::file_size(file()), bound + 10);
+  info("event=page_load phase=Finished");
+  EXPECT_TRUE(test::read_file(file()).starts_with("["));
+  EXPECT_LT(std::filesystem::file_size(file()), 100u);
+}
+
+TEST_F(LogFileTest, KeepsOnlyOwnRecordsAtInfoAndAbove) {
+  ASSERT_TRUE(start());
+  write_log_record(LogLevel::Error, "webview", "host record");
+  write_log_record(LogLevel::Info, "tnw_zun_deskto", "too short a target");
+  write_log_record(LogLevel::Debug, shell::log_target, "event=debug");
+  write_log_record(LogLevel::Warn, "tnw_zun_desktop::shell", "event=submodule");
+  shell::log_event(LogLevel::Error, "event=own");
+  EXPECT_FALSE(log_enabled(LogLevel::Debug));
+  std::string content = test::read_file(file());
+  EXPECT_EQ(content.find("host record"), std::string::npos);
+  EXPECT_EQ(content.find("too short"), std::string::npos);
+  EXPECT_EQ(content.find("event=debug"), std::string::npos);
+  EXPECT_NE(content.find("[tnw_zun_desktop::shell][WARN] event=submodule\n"), std::string::npos);
+  EXPECT_NE(content.find("[tnw_zun_desktop][ERROR] event=own\n"), std::string::npos);
+}
+
+TEST_F(LogFileTest, LineFormatIsUtcWhateverTheTimeZone) {
+  setenv("TZ", "Asia/Seoul", 1);
+  tzset();
+  LogRecord record{LogLevel::Info, "tnw_zun_desktop", "event=app_start version=0.1.7",
+                   std::chrono::sys_days{std::chrono::March / 4 / 2025} + std::chrono::hours(5) +
+                       std::chrono::minutes(6) + std::chrono::seconds(7)};
+  EXPECT_EQ(format_log_line(record), "[2025-03-04][05:06:07][tnw_zun_desktop][INFO] event=app_start version=0.1.7\n");
+  unsetenv("TZ");
+  tzset();
+}
+
+TEST_F(LogFileTest, EveryLineHasFourBracketedFieldsAndOneBlank) {
+  ASSERT_TRUE(start());
+  shell::log_event(LogLevel::Info, "event=page_load phase=Started");
+  shell::log_event(LogLevel::Warn, "event=deep_link_window_activation_failed");
+  std::regex line(R"(\[\d{4}-\d{2}-\d{2}\]\[\d{2}:\d{2}:\d{2}\]\[tnw_zun_desktop\]\[(INFO|WARN|ERROR)\] event=[a-z_]+( [a-z]+=[A-Za-z0-9.]+)?)");
+  std::istringstream lines(test::read_file(file()));
+  int count = 0;
+  for (std::string text; std::getline(lines, text); ++count) EXPECT_TRUE(std::regex_match(text, line)) << text;
+  EXPECT_EQ(count, 2);
+}
+
+TEST_F(LogFileTest, FailedWriteStaysPendingAndGoesOutWithTheNextLine) {
+  std::filesystem::create_directories(file().parent_path());
+  std::filesystem::create_symlink("/dev/full", file());
+  ASSERT_TRUE(start());
+  info("event=first");
+  std::filesystem::remove(file());
+  info("event=second");
+  std::string content = test::read_file(file());
+  auto first = content.find("event=first\n"), second = content.find("event=second\n");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_LT(first, second);
+}
+
+TEST_F(LogFileTest, NothingIsFormedBeforeTheLoggerStarts) {
+  EXPECT_FALSE(log_enabled(LogLevel::Error));
+  info("event=lost");  // must not crash
+}
+
+}  // namespace
+}  // namespace zun::host
