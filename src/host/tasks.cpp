@@ -7,53 +7,56 @@
 
 namespace zun::host {
 
-TaskRuntime::TaskRuntime(std::size_t workers) {
-  for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+TaskRuntime::TaskRuntime(std::size_t workers) : shared_(std::make_shared<Shared>()) {
+  for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([shared = shared_] { work(shared); });
 }
 
 TaskRuntime::~TaskRuntime() {
   {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
+    std::lock_guard lock(shared_->mutex);
+    shared_->stopping = true;
   }
-  wake_.notify_all();
-  for (std::thread& worker : workers_) worker.join();
+  shared_->wake.notify_all();
+  for (std::thread& worker : workers_) {
+    if (worker.get_id() == std::this_thread::get_id()) worker.detach();
+    else worker.join();
+  }
 }
 
 JoinHandle TaskRuntime::spawn(std::function<void()> task) {
   std::packaged_task<void()> packaged(std::move(task));
   JoinHandle handle(packaged.get_future().share());
   {
-    std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(packaged));
+    std::lock_guard lock(shared_->mutex);
+    shared_->queue.push_back(std::move(packaged));
   }
-  wake_.notify_one();
+  shared_->wake.notify_one();
   return handle;
 }
 
-void TaskRuntime::work() {
+void TaskRuntime::wait_idle() {
+  std::unique_lock lock(shared_->mutex);
+  shared_->idle.wait(lock, [this] { return shared_->running == 0 && shared_->queue.empty(); });
+}
+
+void TaskRuntime::work(const std::shared_ptr<Shared>& shared) {
   for (;;) {
     std::packaged_task<void()> task;
     {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (queue_.empty()) return;
-      task = std::move(queue_.front());
-      queue_.pop_front();
-      ++running_;
+      std::unique_lock lock(shared->mutex);
+      shared->wake.wait(lock, [&] { return shared->stopping || !shared->queue.empty(); });
+      if (shared->queue.empty()) return;
+      task = std::move(shared->queue.front());
+      shared->queue.pop_front();
+      ++shared->running;
     }
     task();
     {
-      std::lock_guard lock(mutex_);
-      --running_;
-      if (running_ == 0 && queue_.empty()) idle_.notify_all();
+      std::lock_guard lock(shared->mutex);
+      --shared->running;
+      if (shared->running == 0 && shared->queue.empty()) shared->idle.notify_all();
     }
   }
-}
-
-void TaskRuntime::wait_idle() {
-  std::unique_lock lock(mutex_);
-  idle_.wait(lock, [this] { return running_ == 0 && queue_.empty(); });
 }
 
 namespace {

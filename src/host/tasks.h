@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,7 +33,10 @@ class JoinHandle {
 class TaskRuntime {
  public:
   explicit TaskRuntime(std::size_t workers);
-  ~TaskRuntime();  // runs what is queued, then joins the workers
+  // Runs what is queued, then ends the workers. Safe from a worker too (the
+  // last application handle may be dropped by a task): that worker is let go
+  // and finishes on its own.
+  ~TaskRuntime();
   TaskRuntime(const TaskRuntime&) = delete;
   TaskRuntime& operator=(const TaskRuntime&) = delete;
 
@@ -42,14 +46,17 @@ class TaskRuntime {
   void wait_idle();
 
  private:
-  void work();
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable idle;
+    std::deque<std::packaged_task<void()>> queue;
+    std::size_t running = 0;
+    bool stopping = false;
+  };
+  static void work(const std::shared_ptr<Shared>& shared);
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable idle_;
-  std::deque<std::packaged_task<void()>> queue_;
-  std::size_t running_ = 0;
-  bool stopping_ = false;
+  std::shared_ptr<Shared> shared_;
   std::vector<std::thread> workers_;
 };
 

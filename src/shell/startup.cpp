@@ -6,9 +6,12 @@
 #include "config/app_context.h"
 #include "desktop/desktop_shell.h"
 #include "host/deep_link.h"
+#include "host/opener.h"
 #include "host/single_instance.h"
+#include "shell/command_dispatcher.h"
 #include "shell/deep_links.h"
 #include "shell/log_event.h"
+#include "shell/navigation_guard.h"
 
 namespace zun::shell {
 namespace {
@@ -47,9 +50,12 @@ host::LogSettings app_log_settings() {
 
 host::AppBuilder assemble_desktop_app() {
   host::AppBuilder builder;
+  builder.set_command_handler(desktop_command_handler);
   builder.add_plugin(host::build_log_plugin(app_log_settings()));
   builder.add_plugin(host::init_single_instance_plugin(ignore_second_launch));
+  builder.add_plugin(host::init_opener_plugin());
   builder.add_plugin(host::init_deep_link_plugin());
+  if (auto guard = host::build_plugin(navigation_guard_plugin())) builder.add_plugin(std::move(guard).value());
   builder.on_page_load(log_page_load);
   builder.setup(setup_app);
   return builder;

@@ -254,10 +254,7 @@ std::optional<RgbaImage> TestBackend::load_icon_resource(int width, int height) 
   return image;
 }
 
-ToastRuntime& TestBackend::toast_runtime() {
-  if (!toast_runtime_) std::abort();  // a test that sends toasts installs a runtime first
-  return *toast_runtime_;
-}
+ToastRuntime& TestBackend::toast_runtime() { return *toast_runtime_; }
 
 void TestBackend::sleep_for(std::chrono::milliseconds duration) {
   std::unique_lock lock(mutex_);

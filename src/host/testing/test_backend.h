@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/backend.h"
+#include "host/testing/test_toast_runtime.h"
 
 namespace zun::host::testing {
 
@@ -57,7 +58,9 @@ class TestBackend final : public Backend {
   // Delivers a second launch's message to the primary, as the OS channel would.
   void deliver_to_primary(std::string message);
   void set_app_data_folder(std::filesystem::path folder) { data_folder_ = std::move(folder); }
+  // The backend's own scriptable toast runtime, unless a test installs another.
   void set_toast_runtime(ToastRuntime* runtime) { toast_runtime_ = runtime; }
+  [[nodiscard]] TestToastRuntime& default_toast_runtime() { return default_toast_runtime_; }
 
   // --- Backend ---
   std::string local_page_origin() const override { return "zun-local://localhost"; }
@@ -116,7 +119,8 @@ class TestBackend final : public Backend {
   std::function<void(std::string)> on_message_;
   std::vector<std::string> sent_;
   std::filesystem::path data_folder_;
-  ToastRuntime* toast_runtime_ = nullptr;
+  TestToastRuntime default_toast_runtime_;
+  ToastRuntime* toast_runtime_ = &default_toast_runtime_;
 };
 
 // The backend that make_backend() handed out last (tests build apps through it).

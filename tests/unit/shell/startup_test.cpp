@@ -36,8 +36,7 @@ TEST_F(StartupTest, FacilitiesAndOwnPluginAreRegisteredInOrder) {
   host::AppBuilder builder = assemble_desktop_app();
   std::vector<std::string> names;
   for (const host::Plugin& plugin : builder.plugins()) names.push_back(plugin.name);
-  EXPECT_THAT(names, ::testing::IsSupersetOf({"log", "single-instance", "deep-link"}));
-  EXPECT_EQ(names.front(), "log");
+  EXPECT_THAT(names, ::testing::ElementsAre("log", "single-instance", "opener", "deep-link", "tnw-navigation-guard"));
 }
 
 TEST_F(StartupTest, OpensTheMainWindowOnTheStartPageAndWritesTheStartRecord) {
