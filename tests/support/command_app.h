@@ -16,7 +16,6 @@
 #include "config/settings.h"
 #include "host/app.h"
 #include "host/testing/test_backend.h"
-#include "host/testing/test_toast_runtime.h"
 #include "shell/command_dispatcher.h"
 
 namespace zun::testing {
@@ -54,7 +53,6 @@ class CommandApp {
   explicit CommandApp(host::CommandHandler handler = &shell::desktop_command_handler) {
     auto backend = std::make_unique<host::testing::TestBackend>();
     backend_ = backend.get();
-    backend_->set_toast_runtime(&toasts_);
     host::AppBuilder builder;
     builder.set_command_handler(handler);
     auto built = builder.build(std::move(backend), command_app_context(), {});
@@ -104,7 +102,6 @@ class CommandApp {
   }
 
  private:
-  host::testing::TestToastRuntime toasts_;  // outlives the application
   host::testing::TestBackend* backend_ = nullptr;
   host::AppHandle app_;
 };
