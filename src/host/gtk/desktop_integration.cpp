@@ -1,31 +1,77 @@
-// Placeholder until the desktop roles are built: every request fails honestly.
 #include "host/gtk/desktop_integration.h"
 
-#include <cstdlib>
+#include <glib.h>
+
+#include "host/gtk/notifications.h"
+#include "host/gtk/opener.h"
+#include "host/gtk/overlay.h"
+#include "host/gtk/schemes.h"
+#include "host/gtk/single_instance_socket.h"
+#include "host/gtk/tray.h"
+#include "host/gtk/user_folders.h"
 
 namespace zun::host::gtk {
 
-struct DesktopIntegration::State {};
+struct DesktopIntegration::State {
+  explicit State(Tray::OnMenu on_menu) : tray(std::move(on_menu)) {}
+  Tray tray;
+  FreedesktopToasts toasts;
+  std::unique_ptr<InstanceListener> listener;
+  std::string app_identifier;  // as given to claim_single_instance
+};
 
-DesktopIntegration::DesktopIntegration(std::function<void(const std::string&, const std::string&)>)
-    : state_(std::make_unique<State>()) {}
+DesktopIntegration::DesktopIntegration(std::function<void(const std::string&, const std::string&)> on_tray_menu)
+    : state_(std::make_unique<State>(std::move(on_tray_menu))) {}
 DesktopIntegration::~DesktopIntegration() = default;
 
-Status DesktopIntegration::create_menu_item(const MenuItemSpec&) { return success(); }
-Status DesktopIntegration::create_menu(const std::vector<MenuItemSpec>&) { return success(); }
-Status DesktopIntegration::create_tray_icon(const TrayIconSpec&) { return success(); }
-Status DesktopIntegration::set_tray_tooltip(const std::string&, const std::string&) {
-  return fail("tray not available");
+Status DesktopIntegration::create_menu_item(const MenuItemSpec& item) { return state_->tray.check_item(item); }
+
+Status DesktopIntegration::create_menu(const std::vector<MenuItemSpec>& items) {
+  return state_->tray.check_menu(items);
 }
-void DesktopIntegration::set_taskbar_overlay(GtkWindow*, const RgbaImage*) {}
-Status DesktopIntegration::open_in_system_browser(const std::string&) { return fail("no browser opener"); }
-Status DesktopIntegration::register_url_schemes(const std::vector<std::string>&) { return success(); }
-Result<InstanceRole> DesktopIntegration::claim_single_instance(const std::string&, std::function<void(std::string)>) {
-  return InstanceRole::Primary;
+
+Status DesktopIntegration::create_tray_icon(const TrayIconSpec& spec) { return state_->tray.create_icon(spec); }
+
+Status DesktopIntegration::set_tray_tooltip(const std::string& tray_id, const std::string& text) {
+  return state_->tray.set_title(tray_id, text);
 }
-Status DesktopIntegration::send_to_primary(const std::string&, const std::string&) {
-  return fail("single instance not available");
+
+void DesktopIntegration::set_taskbar_overlay(GtkWindow* window, const RgbaImage* overlay) {
+  apply_window_overlay(window, overlay);
 }
-ToastRuntime& DesktopIntegration::toast_runtime() { std::abort(); }
+
+Status DesktopIntegration::open_in_system_browser(const std::string& url) { return open_with_default_handler(url); }
+
+Status DesktopIntegration::register_url_schemes(const std::vector<std::string>& schemes) {
+  Result<std::filesystem::path> program = executable_path();
+  if (!program) return program.error();
+  std::string desktop_id = state_->app_identifier;
+  if (desktop_id.empty()) desktop_id = program.value().filename().string();
+  const char* name = g_get_application_name();
+  return register_scheme_handler(desktop_id, {name ? name : desktop_id, program.value(), schemes});
+}
+
+Result<InstanceRole> DesktopIntegration::claim_single_instance(const std::string& app_identifier,
+                                                               std::function<void(std::string)> on_message) {
+  Result<std::filesystem::path> path = instance_socket_path(app_identifier);
+  if (!path) return path.error();
+  Result<InstanceListener::Claim> claim = InstanceListener::claim(path.value(), std::move(on_message));
+  if (!claim) return claim.error();
+  state_->app_identifier = app_identifier;
+  state_->listener = std::move(claim.value().listener);
+  return claim.value().role;
+}
+
+Status DesktopIntegration::send_to_primary(const std::string& app_identifier, const std::string& message) {
+  Result<std::filesystem::path> path = instance_socket_path(app_identifier);
+  if (!path) return path.error();
+  return send_instance_message(path.value(), message);
+}
+
+ToastRuntime& DesktopIntegration::toast_runtime() { return state_->toasts; }
+
+void DesktopIntegration::set_on_toast_activated(std::function<void(const std::string&)> on_toast_activated) {
+  state_->toasts.set_on_activated(std::move(on_toast_activated));
+}
 
 }  // namespace zun::host::gtk

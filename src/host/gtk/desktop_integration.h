@@ -2,6 +2,11 @@
 // The desktop side of the GTK backend: tray, taskbar overlay, browser opener,
 // scheme registration, single instance and the toast runtime. GtkBackend
 // forwards its Backend methods for these roles here.
+//
+// Single-instance messages travel as raw bytes: on its own connection, a 4-byte
+// big-endian length N (at most 64 KiB) and then exactly N bytes, answered by
+// the primary with one acknowledgement byte (single_instance_socket.h). The
+// portable host frames what the bytes mean; this layer only moves them.
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,11 +33,20 @@ class DesktopIntegration {
   // Composites the overlay onto the window's icon; nullptr restores the icon.
   void set_taskbar_overlay(GtkWindow* window, const RgbaImage* overlay);
   Status open_in_system_browser(const std::string& url);
+  // Names the desktop entry after the identifier that claim_single_instance
+  // was given (else after the program) and the application name GLib holds.
   Status register_url_schemes(const std::vector<std::string>& schemes);
   Result<InstanceRole> claim_single_instance(const std::string& app_identifier,
                                              std::function<void(std::string)> on_message);
   Status send_to_primary(const std::string& app_identifier, const std::string& message);
   ToastRuntime& toast_runtime();
+
+  // A click on a toast this program showed: on_toast_activated(launch link) is
+  // called on the UI thread, to be handled like a link from a second launch.
+  // Until it is set, the link is opened through the desktop's handler for its
+  // scheme (this program's own registration), which reaches the running
+  // instance as a second launch.
+  void set_on_toast_activated(std::function<void(const std::string& link)> on_toast_activated);
 
  private:
   struct State;

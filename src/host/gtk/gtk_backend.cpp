@@ -1,0 +1,223 @@
+#include "host/gtk/gtk_backend.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <string_view>
+
+#include "gtk_embedded.h"
+#include "host/gtk/app_icon.h"
+#include "host/gtk/browser_window.h"
+
+namespace zun::host::gtk {
+namespace {
+
+constexpr std::string_view bridge_script_name = "src/host/gtk/page_bridge.js";
+constexpr int window_icon_size = 128;
+
+std::string bridge_script() {
+  for (const auto& file : embedded::gtk_embedded)
+    if (file.name == bridge_script_name) return std::string(file.bytes);
+  return {};
+}
+
+using Job = std::function<void()>;
+
+gboolean run_job(gpointer data) {
+  (*static_cast<Job*>(data))();
+  return G_SOURCE_REMOVE;
+}
+void free_job(gpointer data) { delete static_cast<Job*>(data); }
+
+void queue_on_main_context(Job job, int priority) {
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, priority);
+  g_source_set_callback(source, run_job, new Job(std::move(job)), free_job);
+  g_source_attach(source, g_main_context_default());
+  g_source_unref(source);
+}
+
+// The executable's own path; after an update replaced it the link names the
+// old file as "(deleted)", and the path is that of the new one.
+std::string own_executable() {
+  gchar* target = g_file_read_link("/proc/self/exe", nullptr);
+  if (!target) return "/proc/self/exe";
+  std::string path(target);
+  g_free(target);
+  constexpr std::string_view deleted = " (deleted)";
+  if (path.ends_with(deleted)) path.resize(path.size() - deleted.size());
+  return path;
+}
+
+}  // namespace
+
+GtkBackend::GtkBackend()
+    : desktop_([this](const std::string& tray_id, const std::string& item_id) {
+        if (events_) events_->on_tray_menu(tray_id, item_id);
+      }) {}
+
+GtkBackend::~GtkBackend() {
+  windows_.clear();  // before the web context and the routes they use
+  if (loop_) g_main_loop_unref(loop_);
+}
+
+std::string GtkBackend::local_page_origin() const { return std::string(local_page_scheme) + "://" + scheme_host; }
+
+// ---- event loop ----
+
+Status GtkBackend::init(BackendEvents& events) {
+  events_ = &events;
+  ui_thread_ = std::this_thread::get_id();
+  if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+
+  if (GObjectPtr<GdkPixbuf> icon = app_icon_pixbuf(window_icon_size, window_icon_size))
+    gtk_window_set_default_icon(icon.get());
+
+  web_context_.reset(webkit_web_context_new());
+  routes_.events = events_;
+  routes_.label_of = [this](WebKitWebView* view) -> std::optional<std::string> {
+    for (const auto& [label, window] : windows_)
+      if (window->view() == view) return label;
+    return std::nullopt;
+  };
+  register_uri_schemes(web_context_.get(), routes_);
+  loop_ = g_main_loop_new(g_main_context_default(), FALSE);
+  return success();
+}
+
+int GtkBackend::run() {
+  if (exit_requested_) return exit_code_;
+  // Ahead of anything posted during the build: the ready event comes first.
+  queue_on_main_context([this] { events_->on_ready(); }, G_PRIORITY_HIGH);
+  if (!exit_requested_) g_main_loop_run(loop_);
+  loop_ended_ = true;
+  return exit_code_;
+}
+
+void GtkBackend::exit(int code) {
+  exit_code_ = code;
+  exit_requested_ = true;
+  if (loop_) g_main_loop_quit(loop_);
+}
+
+bool GtkBackend::is_ui_thread() const { return std::this_thread::get_id() == ui_thread_; }
+
+bool GtkBackend::post(std::function<void()> job) {
+  if (loop_ended_ || !loop_) return false;
+  queue_on_main_context(std::move(job), G_PRIORITY_DEFAULT);
+  return true;
+}
+
+// ---- windows ----
+
+BrowserWindow* GtkBackend::find(const std::string& label) const {
+  auto found = windows_.find(label);
+  return found == windows_.end() ? nullptr : found->second.get();
+}
+
+Status GtkBackend::create_window(const WindowSettings& settings) {
+  if (!web_context_) return fail("the web-view runtime is not started");
+  if (find(settings.label)) return fail("a window labelled " + settings.label + " already exists");
+  std::vector<std::string> scripts{bridge_script()};
+  for (std::string& script : events_->page_scripts()) scripts.push_back(std::move(script));
+  windows_[settings.label] = std::make_unique<BrowserWindow>(settings, web_context_.get(), scripts, *events_,
+                                                             [this, label = settings.label] { windows_.erase(label); });
+  return success();
+}
+
+bool GtkBackend::navigate(const std::string& label, const std::string& url) {
+  BrowserWindow* window = find(label);
+  if (!window) return false;
+  webkit_web_view_load_uri(window->view(), url.c_str());
+  return true;
+}
+
+bool GtkBackend::evaluate_script(const std::string& label, const std::string& script) {
+  BrowserWindow* window = find(label);
+  if (!window) return false;
+  webkit_web_view_evaluate_javascript(window->view(), script.data(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+  return true;
+}
+
+std::optional<std::string> GtkBackend::current_url(const std::string& label) {
+  BrowserWindow* window = find(label);
+  const char* uri = window ? webkit_web_view_get_uri(window->view()) : nullptr;
+  if (!uri) return std::nullopt;
+  return std::string(uri);
+}
+
+bool GtkBackend::show_window(const std::string& label) {
+  BrowserWindow* window = find(label);
+  if (window) gtk_widget_show(GTK_WIDGET(window->window()));
+  return window != nullptr;
+}
+
+bool GtkBackend::unminimize_window(const std::string& label) {
+  BrowserWindow* window = find(label);
+  if (window) gtk_window_deiconify(window->window());
+  return window != nullptr;
+}
+
+bool GtkBackend::focus_window(const std::string& label) {
+  BrowserWindow* window = find(label);
+  if (window) gtk_window_present(window->window());
+  return window != nullptr;
+}
+
+void GtkBackend::set_taskbar_overlay(const std::string& label, const RgbaImage* image) {
+  if (BrowserWindow* window = find(label)) desktop_.set_taskbar_overlay(window->window(), image);
+}
+
+// ---- desktop roles ----
+
+Status GtkBackend::create_menu_item(const MenuItemSpec& item) { return desktop_.create_menu_item(item); }
+Status GtkBackend::create_menu(const std::vector<MenuItemSpec>& items) { return desktop_.create_menu(items); }
+Status GtkBackend::create_tray_icon(const TrayIconSpec& spec) { return desktop_.create_tray_icon(spec); }
+Status GtkBackend::set_tray_tooltip(const std::string& tray_id, const std::string& text) {
+  return desktop_.set_tray_tooltip(tray_id, text);
+}
+Status GtkBackend::open_in_system_browser(const std::string& url) { return desktop_.open_in_system_browser(url); }
+Status GtkBackend::register_url_schemes(const std::vector<std::string>& schemes) {
+  return desktop_.register_url_schemes(schemes);
+}
+Result<InstanceRole> GtkBackend::claim_single_instance(const std::string& app_identifier,
+                                                       std::function<void(std::string)> on_message) {
+  return desktop_.claim_single_instance(app_identifier, std::move(on_message));
+}
+Status GtkBackend::send_to_primary(const std::string& app_identifier, const std::string& message) {
+  return desktop_.send_to_primary(app_identifier, message);
+}
+ToastRuntime& GtkBackend::toast_runtime() { return desktop_.toast_runtime(); }
+
+// ---- process, folders, icon, time ----
+
+Status GtkBackend::spawn_self(const std::vector<std::string>& args) {
+  std::vector<std::string> list{own_executable()};
+  if (args.size() > 1) list.insert(list.end(), args.begin() + 1, args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : list) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  GError* error = nullptr;
+  if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
+    std::string text = error ? error->message : "the program could not be started";
+    g_clear_error(&error);
+    return fail(text);
+  }
+  return success();
+}
+
+// $XDG_DATA_HOME, or ~/.local/share when it is unset.
+std::filesystem::path GtkBackend::app_data_folder() const { return g_get_user_data_dir(); }
+
+std::optional<RgbaImage> GtkBackend::load_icon_resource(int width, int height) const {
+  return app_icon_rgba(width, height);
+}
+
+void GtkBackend::sleep_for(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+
+}  // namespace zun::host::gtk
+
+namespace zun::host {
+std::unique_ptr<Backend> make_backend() { return std::make_unique<gtk::GtkBackend>(); }
+}  // namespace zun::host

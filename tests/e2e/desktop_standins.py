@@ -1,0 +1,149 @@
+#!/usr/bin/python3
+"""Stand-ins for the desktop's services on the private session bus.
+
+  notifications: org.freedesktop.Notifications that records every call as one
+      JSON line in $ZUN_E2E_RECORD; `gdbus call ... InvokeDefault <id>` on the
+      same object makes it raise ActionInvoked(id, "default") as a click would.
+  watcher: org.kde.StatusNotifierWatcher that records each registered item's
+      Id, Title, IconName and menu labels (read over D-Bus) whenever it
+      registers or signals a change.
+
+Run with the system's Python (python3-gi): /usr/bin/python3 desktop_standins.py <role>.
+"""
+import json
+import os
+import sys
+
+import gi
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
+
+RECORD = os.environ.get("ZUN_E2E_RECORD", "/dev/stdout")
+
+
+def record(entry):
+    with open(RECORD, "a") as out:
+        out.write(json.dumps(entry) + "\n")
+
+
+NOTIFICATIONS_XML = """
+<node><interface name="org.freedesktop.Notifications">
+  <method name="Notify"><arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+    <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+    <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/></method>
+  <method name="CloseNotification"><arg type="u" direction="in"/></method>
+  <method name="GetCapabilities"><arg type="as" direction="out"/></method>
+  <method name="GetServerInformation"><arg type="s" direction="out"/><arg type="s" direction="out"/>
+    <arg type="s" direction="out"/><arg type="s" direction="out"/></method>
+  <method name="InvokeDefault"><arg type="u" direction="in"/></method>
+  <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
+  <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
+</interface></node>"""
+
+
+def serve_notifications(connection):
+    capabilities = os.environ.get("ZUN_E2E_CAPABILITIES", "actions,body,body-markup").split(",")
+    state = {"next": 1, "open": set()}
+
+    def on_call(conn, sender, path, interface, method, params, invocation):
+        args = params.unpack()
+        if method == "Notify":
+            app, _, _, summary, body, actions, hints, _ = args
+            nid = state["next"]
+            state["next"] += 1
+            state["open"].add(nid)
+            record({"call": "Notify", "id": nid, "app_name": app, "summary": summary, "body": body,
+                    "actions": actions, "desktop_entry": hints.get("desktop-entry")})
+            invocation.return_value(GLib.Variant("(u)", (nid,)))
+        elif method == "CloseNotification":
+            nid = args[0]
+            record({"call": "CloseNotification", "id": nid})
+            if nid in state["open"]:
+                state["open"].discard(nid)
+                conn.emit_signal(None, path, interface, "NotificationClosed", GLib.Variant("(uu)", (nid, 3)))
+            invocation.return_value(None)
+        elif method == "GetCapabilities":
+            invocation.return_value(GLib.Variant("(as)", (capabilities,)))
+        elif method == "GetServerInformation":
+            invocation.return_value(GLib.Variant("(ssss)", ("zun-e2e", "test", "0", "1.2")))
+        elif method == "InvokeDefault":
+            conn.emit_signal(None, path, interface, "ActionInvoked", GLib.Variant("(us)", (args[0], "default")))
+            invocation.return_value(None)
+
+    info = Gio.DBusNodeInfo.new_for_xml(NOTIFICATIONS_XML).interfaces[0]
+    connection.register_object("/org/freedesktop/Notifications", info, on_call, None, None)
+    return "org.freedesktop.Notifications"
+
+
+WATCHER_XML = """
+<node><interface name="org.kde.StatusNotifierWatcher">
+  <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
+  <method name="RegisterStatusNotifierHost"><arg type="s" direction="in"/></method>
+  <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+  <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+  <property name="ProtocolVersion" type="i" access="read"/>
+  <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
+</interface></node>"""
+
+
+def menu_labels(connection, owner, menu_path):
+    reply = connection.call_sync(owner, menu_path, "com.canonical.dbusmenu", "GetLayout",
+                                 GLib.Variant("(iias)", (0, -1, [])), None, Gio.DBusCallFlags.NONE, 3000, None)
+    _, (_, _, children) = reply.unpack()
+    return [[child[0], child[1].get("label")] for child in children if child[1].get("visible", True)]
+
+
+def describe(connection, owner, path):
+    def prop(name):
+        value = connection.call_sync(owner, path, "org.freedesktop.DBus.Properties", "Get",
+                                     GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", name)),
+                                     None, Gio.DBusCallFlags.NONE, 3000, None)
+        return value.unpack()[0]
+
+    entry = {"owner": owner, "id": prop("Id"), "title": prop("Title"), "icon": prop("IconName"),
+             "status": prop("Status"), "menu_path": prop("Menu")}
+    entry["menu"] = menu_labels(connection, owner, entry["menu_path"])
+    return entry
+
+
+def serve_watcher(connection):
+    items = []
+
+    def watch_item(owner, path):
+        def on_signal(conn, sender, obj, interface, signal, params):
+            GLib.timeout_add(100, lambda: record(describe(conn, owner, path)) and False)
+        connection.signal_subscribe(owner, "org.kde.StatusNotifierItem", None, path, None,
+                                    Gio.DBusSignalFlags.NONE, on_signal)
+
+    def on_call(conn, sender, path, interface, method, params, invocation):
+        (service,) = params.unpack()
+        if method == "RegisterStatusNotifierItem":
+            owner, item_path = (sender, service) if service.startswith("/") else (service, "/StatusNotifierItem")
+            items.append(owner + item_path)
+            watch_item(owner, item_path)
+            conn.emit_signal(None, path, interface, "StatusNotifierItemRegistered", GLib.Variant("(s)", (owner + item_path,)))
+            GLib.timeout_add(200, lambda: record(describe(conn, owner, item_path)) and False)
+        invocation.return_value(None)
+
+    def on_get(conn, sender, path, interface, name):
+        return {"RegisteredStatusNotifierItems": GLib.Variant("as", items),
+                "IsStatusNotifierHostRegistered": GLib.Variant("b", True),
+                "ProtocolVersion": GLib.Variant("i", 0)}[name]
+
+    info = Gio.DBusNodeInfo.new_for_xml(WATCHER_XML).interfaces[0]
+    connection.register_object("/StatusNotifierWatcher", info, on_call, on_get, None)
+    return "org.kde.StatusNotifierWatcher"
+
+
+def main():
+    role = sys.argv[1]
+    connection = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    name = {"notifications": serve_notifications, "watcher": serve_watcher}[role](connection)
+    loop = GLib.MainLoop()
+    Gio.bus_own_name_on_connection(connection, name, Gio.BusNameOwnerFlags.NONE,
+                                   lambda *_: record({"ready": role}), lambda *_: loop.quit())
+    loop.run()
+
+
+if __name__ == "__main__":
+    main()
