@@ -108,13 +108,14 @@ TEST_F(Dispatcher, NotificationCommandsAnswerFromTheirTaskInTheOrderTasksFinish)
   int started = 0;
   bool release = false;
   constexpr int workers = 4;  // the host's task runtime
+  std::vector<host::JoinHandle> blockers;
   for (int i = 0; i < workers; ++i) {
-    page.app().spawn_task([&] {
+    blockers.push_back(page.app().spawn_task([&] {
       std::unique_lock lock(mutex);
       ++started;
       changed.notify_all();
       changed.wait(lock, [&] { return release; });
-    }).detach();
+    }));
   }
   {
     std::unique_lock lock(mutex);
@@ -126,15 +127,17 @@ TEST_F(Dispatcher, NotificationCommandsAnswerFromTheirTaskInTheOrderTasksFinish)
   EXPECT_EQ(send.app, nullptr);  // moved whole into the task
   EXPECT_EQ(log.size(), 0u);
   EXPECT_TRUE(shell::desktop_command_handler(direct("desktop_ready", host::Json::object(), log)));
-  ASSERT_EQ(log.size(), 1u);
-  EXPECT_TRUE(log.answers()[0].value.is_null());  // the later call answered first
+  // The later call has answered first (no ASSERT here: the workers must be let go).
+  EXPECT_EQ(log.size(), 1u);
+  EXPECT_TRUE(log.size() == 1 && log.answers()[0].value.is_null());
   {
     std::lock_guard lock(mutex);
     release = true;
   }
   changed.notify_all();
+  for (const host::JoinHandle& blocker : blockers) blocker.join();  // before the gate leaves scope
   EXPECT_TRUE(page.wait_until([&] { return log.size() == 2; }));
-  EXPECT_FALSE(log.answers()[1].ok);  // the placeholder's or the body's own error for the missing keys
+  EXPECT_TRUE(log.size() == 2 && !log.answers()[1].ok);  // the placeholder's or the body's own error for the missing keys
   page.wait_until_idle();
   EXPECT_EQ(log.size(), 2u);
 }
