@@ -12,6 +12,7 @@
 #include "host/app.h"
 #include "host/testing/test_backend.h"
 #include "shell/deep_links.h"
+#include "../tests/support/app_options.h"
 
 namespace {
 
@@ -19,16 +20,10 @@ using namespace zun;
 
 struct FuzzApp {
   FuzzApp() {
-    auto owned = std::make_unique<host::testing::TestBackend>();
-    backend = owned.get();
-    host::AppContext context;
-    host::WindowSettings main;
-    main.label = std::string(config::main_window_label);
-    main.url = config::start_page_url();
-    context.config.windows.push_back(main);
-    auto built = host::AppBuilder().build(std::move(owned), std::move(context), {"tnw-zun-desktop"});
-    if (!built) std::abort();
-    app = std::move(built).value();
+    test::BuiltApp built = test::build_app({});
+    if (!built.app) std::abort();
+    backend = built.backend;
+    app = std::move(built.app);
     backend->events().on_ready();
     backend->drain();
     backend->clear_requests();

@@ -28,7 +28,6 @@ std::optional<Json> parse_arguments(const std::string& body) {
 // ---- Responder ----
 
 Responder::Responder(std::function<void(bool, Json)> deliver) : deliver_(std::move(deliver)) {}
-Responder::~Responder() = default;
 
 void Responder::resolve(Json value) {
   if (auto deliver = std::exchange(deliver_, nullptr)) deliver(true, std::move(value));
@@ -110,12 +109,14 @@ void reply_result(CommandCall& call, const Error& argument_error) {
 
 // ---- plugins and the builder ----
 
+namespace {
+// The host's own facilities answer under these words; a plugin may not take them.
 bool is_reserved_plugin_name(std::string_view name) {
-  // The host's own facilities answer under these words.
   return name == "core" || name == "app" || name == "event" || name == "window" || name == "webview" ||
          name == "menu" || name == "tray" || name == "path" || name == "image" || name == "resources" ||
          name == "__channel";
 }
+}  // namespace
 
 Result<Plugin> build_plugin(Plugin plugin) {
   if (plugin.name.empty() || is_reserved_plugin_name(plugin.name))
@@ -298,14 +299,6 @@ JoinHandle App::spawn_task(std::function<void()> task) { return tasks_->spawn(st
 bool App::is_ui_thread() const { return backend_->is_ui_thread(); }
 
 bool App::post_to_ui_thread(std::function<void()> job) { return loop_reachable_ && backend_->post(std::move(job)); }
-
-bool App::run_on_ui_thread(std::function<void()> job) {
-  if (is_ui_thread()) {
-    job();
-    return true;
-  }
-  return post_to_ui_thread(std::move(job));
-}
 
 std::optional<Window> App::find_window_by_label(std::string_view label) {
   std::lock_guard lock(mutex_);

@@ -54,19 +54,15 @@ class Window {
   std::string label_;
 };
 
-// Answers one page call exactly once; later answers are ignored. A responder
-// dropped without answering answers the host's "command dropped" error.
+// Answers one page call exactly once; later answers are ignored. A call that
+// its handler reports as not handled is answered by the bridge itself.
 class Responder {
  public:
   Responder() = default;
   explicit Responder(std::function<void(bool ok, Json value)> deliver);
-  Responder(Responder&&) noexcept = default;
-  Responder& operator=(Responder&&) noexcept = default;
-  ~Responder();
 
   void resolve(Json value);
   void reject(Json error);
-  [[nodiscard]] bool answered() const { return !deliver_; }
 
  private:
   std::function<void(bool, Json)> deliver_;
@@ -115,8 +111,6 @@ struct Plugin {
   std::vector<std::string> page_scripts;
 };
 
-// Names the host keeps for itself: a plugin may not take them.
-[[nodiscard]] bool is_reserved_plugin_name(std::string_view name);
 [[nodiscard]] Result<Plugin> build_plugin(Plugin plugin);
 
 class AppBuilder {
@@ -170,11 +164,10 @@ class App : public std::enable_shared_from_this<App> {
   // Puts a task on the async runtime.
   JoinHandle spawn_task(std::function<void()> task);
 
-  // UI thread. post_to_ui_thread always queues; run_on_ui_thread runs at once
-  // when already there. Both fail only when the loop can no longer be reached.
+  // UI thread. post_to_ui_thread always queues (window requests run at once
+  // there instead, see Window); it fails only when the loop can no longer be reached.
   [[nodiscard]] bool is_ui_thread() const;
   bool post_to_ui_thread(std::function<void()> job);
-  bool run_on_ui_thread(std::function<void()> job);
   // Asks the UI thread and waits for the answer (at once when already there).
   template <class T>
   std::optional<T> request_on_ui_thread(std::function<T()> job);

@@ -19,21 +19,12 @@ import threading
 import time
 import unittest
 
+from harness import wait_for
+
 HERE = pathlib.Path(__file__).resolve().parent
 PROBE = os.environ.get("ZUN_E2E_PROBE", "")
 SYSTEM_PYTHON = "/usr/bin/python3"  # has python3-gi
 APP_ID = "com.example.zunprobe"
-
-
-def wait_for(what, predicate, timeout=15.0):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(0.1)
 
 
 def records(path):
