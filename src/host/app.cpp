@@ -2,6 +2,7 @@
 
 #include "host/builtin_facilities.h"
 #include "host/deep_link.h"
+#include "host/downloads.h"
 
 #include <cstdio>
 #include <utility>
@@ -10,6 +11,8 @@ namespace zun::host {
 namespace {
 
 constexpr std::string_view plugin_prefix = "plugin:";
+// The built-in page a window falls back to (the asset table's default page).
+constexpr std::string_view offline_page_path = "/index.html";
 
 std::string not_allowed_text(std::string_view command) {
   return "command " + std::string(command) + " not allowed by the application's capabilities";
@@ -157,9 +160,15 @@ class App::Events final : public BackendEvents {
 
   void on_ready() override { app_.on_ready(); }
 
-  bool on_navigation(const std::string& label, const std::string& url) override {
-    auto parsed = url::parse(url);
+  bool on_navigation(const std::string& label, const NavigationRequest& request) override {
+    auto parsed = url::parse(request.url);
     if (!parsed) return false;  // nothing that does not parse may load
+    // A frame loads by itself only what the window could show, and the empty
+    // documents that pages write into; nothing else, and silently: an embed
+    // never opens the browser. What the user starts in a frame meets the
+    // hooks, as in the window.
+    if (request.kind == NavigationKind::SubFrame && !request.user_initiated)
+      return is_frame_document(*parsed) || app_.loads_in_window(*parsed);
     Window window(app_.handle(), label);
     for (const Plugin& plugin : app_.hooks_.plugins) {
       if (plugin.on_navigation && !plugin.on_navigation(window, *parsed)) return false;
@@ -169,6 +178,39 @@ class App::Events final : public BackendEvents {
 
   void on_page_load(const std::string& label, const std::string& url, PageLoadPhase phase) override {
     if (app_.hooks_.page_load) app_.hooks_.page_load(Window(app_.handle(), label), url, phase);
+  }
+
+  void on_content_process_ended(const std::string& label) override {
+    switch (app_.recoveries_[label].on_process_ended(CrashRecovery::Clock::now())) {
+      case RecoveryStep::Reload:
+        (void)app_.backend_->reload(label);
+        break;
+      case RecoveryStep::ShowOfflinePage:
+        if (auto offline = url::parse(app_.backend_->local_page_origin() + std::string(offline_page_path)))
+          (void)Window(app_.handle(), label).navigate(*offline);
+        break;
+      case RecoveryStep::Wait:
+        break;
+    }
+  }
+
+  std::optional<std::filesystem::path> on_download_started(const std::string& label,
+                                                           const std::string& suggested_name) override {
+    // Only a page that may be in the window downloads anything.
+    std::optional<std::string> page = app_.backend_->current_url(label);
+    std::optional<url::Url> parsed = page ? url::parse(*page) : std::nullopt;
+    if (!parsed || !app_.loads_in_window(*parsed)) return std::nullopt;
+    return reserve_download_file(app_.backend_->downloads_folder(), suggested_name);
+  }
+
+  void on_download_ended(const std::filesystem::path& file, bool finished) override {
+    end_download(app_, file, finished);
+  }
+
+  void on_permission_request(const std::string& label, const std::vector<Permission>& asked,
+                             std::function<void(bool)> answer) override {
+    app_.permissions_.request(*app_.backend_, label, origin_of(app_.backend_->current_url(label)),
+                              origin_of(start_page_of(label)), asked, std::move(answer));
   }
 
   void on_command(IncomingCall call) override { app_.dispatch(std::move(call)); }
@@ -219,6 +261,24 @@ class App::Events final : public BackendEvents {
   }
 
  private:
+  // The empty documents of frames: about:blank and about:srcdoc, as the HTML
+  // standard matches them (any query or fragment).
+  static bool is_frame_document(const url::Url& url) {
+    return url.scheme() == "about" && !url.has_host() && url.username().empty() && url.password().empty() &&
+           (url.path() == "blank" || url.path() == "srcdoc");
+  }
+
+  static std::string origin_of(const std::optional<std::string>& page) {
+    std::optional<url::Url> parsed = page ? url::parse(*page) : std::nullopt;
+    return parsed ? parsed->origin() : "null";
+  }
+
+  std::optional<std::string> start_page_of(std::string_view label) const {
+    for (const WindowSettings& settings : app_.context_.config.windows)
+      if (settings.label == label) return settings.url;
+    return std::nullopt;
+  }
+
   App& app_;
 };
 
@@ -246,7 +306,7 @@ App::App(std::shared_ptr<Backend> backend, AppContext context, Hooks hooks, std:
 App::~App() = default;
 
 Status App::start() {
-  if (Status ready = backend_->init(*events_); !ready) return ready.error();
+  if (Status ready = backend_->init(*events_, context_.config.app_identifier); !ready) return ready.error();
   for (Plugin& plugin : hooks_.plugins) {
     if (plugin.setup) {
       if (Status started = plugin.setup(*this); !started) return started.error();
@@ -305,6 +365,14 @@ std::optional<Window> App::find_window_by_label(std::string_view label) {
   for (const std::string& existing : window_labels_)
     if (existing == label) return Window(handle(), existing);
   return std::nullopt;
+}
+
+bool App::loads_in_window(const url::Url& url) const {
+  for (const Plugin& plugin : hooks_.plugins) {
+    if (!plugin.on_navigation) continue;
+    if (!plugin.allows_in_window || !plugin.allows_in_window(url)) return false;
+  }
+  return true;
 }
 
 bool App::is_valid_event_name(std::string_view name) {

@@ -16,7 +16,9 @@
 #include "host/app_context.h"
 #include "host/backend.h"
 #include "host/channels.h"
+#include "host/crash_recovery.h"
 #include "host/json.h"
+#include "host/page_permissions.h"
 #include "host/resources.h"
 #include "host/result.h"
 #include "host/state_store.h"
@@ -100,6 +102,9 @@ using CommandHandler = bool (*)(CommandCall&& call);
 // A plugin's command receiver gets the part after "plugin:<name>|".
 using PluginCommandHandler = std::function<bool(std::string_view command, CommandCall& call)>;
 using NavigationHook = bool (*)(const Window& webview, const url::Url& url);
+// A navigation hook's answer for the window, asked without side effects: what
+// the hook would answer, but nothing is started or recorded.
+using NavigationCheck = bool (*)(const url::Url& url);
 using PageLoadHook = void (*)(const Window& webview, const std::string& url, PageLoadPhase phase);
 using SetupHook = Status (*)(App& app);
 
@@ -107,6 +112,9 @@ struct Plugin {
   std::string name;
   std::function<Status(App& app)> setup;  // called in registration order during the build
   NavigationHook on_navigation = nullptr;
+  // A plugin with a navigation hook gives its check too; without one, what
+  // the host must decide without side effects is refused.
+  NavigationCheck allows_in_window = nullptr;
   PluginCommandHandler on_command;
   std::vector<std::string> page_scripts;
 };
@@ -174,6 +182,10 @@ class App : public std::enable_shared_from_this<App> {
 
   [[nodiscard]] std::optional<Window> find_window_by_label(std::string_view label);
 
+  // Whether every plugin's navigation check lets the URL load in a window
+  // (no hook runs, nothing is started).
+  [[nodiscard]] bool loads_in_window(const url::Url& url) const;
+
   // App events: listeners are called on the raising thread with the payload as JSON text.
   using Listener = std::function<void(const std::string& payload)>;
   [[nodiscard]] static bool is_valid_event_name(std::string_view name);
@@ -218,6 +230,9 @@ class App : public std::enable_shared_from_this<App> {
   std::vector<std::string> tray_ids_;
   std::string last_origin_text_;  // UI thread only, as dispatch
   std::optional<url::Url> last_origin_;
+  // UI thread only, as the backend's reports.
+  PagePermissions permissions_;
+  std::map<std::string, CrashRecovery, std::less<>> recoveries_;
 };
 
 template <class T>

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,9 +33,25 @@ class BackendEvents {
  public:
   virtual ~BackendEvents() = default;
   virtual void on_ready() = 0;  // the event loop's first event
-  // Every top-level or frame navigation and every new-window request; false cancels it.
-  virtual bool on_navigation(const std::string& label, const std::string& url) = 0;
+  // Every navigation of a web view, in its page or in a frame, and every
+  // new-window request; false cancels it. A sub-frame navigation that the user
+  // did not start is answered without any side effect (nothing is opened,
+  // nothing recorded), so a backend that cannot yet tell where a navigation
+  // happens may ask that question first and ask again once it knows.
+  virtual bool on_navigation(const std::string& label, const NavigationRequest& request) = 0;
   virtual void on_page_load(const std::string& label, const std::string& url, PageLoadPhase phase) = 0;
+  // The web view's content process ended: it crashed or the system ended it.
+  virtual void on_content_process_ended(const std::string& label) = 0;
+  // A download that a page of the web view starts, with the file name the
+  // server suggests: the file to write it to, or nullopt to refuse it.
+  virtual std::optional<std::filesystem::path> on_download_started(const std::string& label,
+                                                                   const std::string& suggested_name) = 0;
+  // The download into `file` finished, or failed (what it wrote is left for the host).
+  virtual void on_download_ended(const std::filesystem::path& file, bool finished) = 0;
+  // A page of the web view asks for devices or the location; `answer` is
+  // called once, on the UI thread.
+  virtual void on_permission_request(const std::string& label, const std::vector<Permission>& asked,
+                                     std::function<void(bool allowed)> answer) = 0;
   virtual void on_command(IncomingCall call) = 0;
   virtual void on_window_event(const std::string& label, WindowEvent event) = 0;
   virtual void on_tray_menu(const std::string& tray_id, const std::string& item_id) = 0;
@@ -60,10 +77,12 @@ class Backend {
   // Where built-in pages live on this backend, e.g. "zun-local://localhost".
   [[nodiscard]] virtual std::string local_page_origin() const = 0;
 
-  // Event loop. init() creates the web-view runtime; run() returns the exit code
-  // once exit() has been called. post() may be called from any thread and fails
-  // only when the loop can no longer be reached.
-  virtual Status init(BackendEvents& events) = 0;
+  // Event loop. init() creates the web-view runtime, which keeps the websites'
+  // data (cookies, storage, caches) in the user's folders of the application
+  // identifier; run() returns the exit code once exit() has been called. post()
+  // may be called from any thread and fails only when the loop can no longer
+  // be reached.
+  virtual Status init(BackendEvents& events, const std::string& app_identifier) = 0;
   virtual int run() = 0;
   virtual void exit(int code) = 0;
   [[nodiscard]] virtual bool is_ui_thread() const = 0;
@@ -72,6 +91,7 @@ class Backend {
   // Windows and their web views, by label (UI thread).
   virtual Status create_window(const WindowSettings& settings) = 0;
   virtual bool navigate(const std::string& label, const std::string& url) = 0;
+  virtual bool reload(const std::string& label) = 0;
   virtual bool evaluate_script(const std::string& label, const std::string& script) = 0;
   [[nodiscard]] virtual std::optional<std::string> current_url(const std::string& label) = 0;
   virtual bool show_window(const std::string& label) = 0;
@@ -105,6 +125,13 @@ class Backend {
   // The per-user application-data folder (LocalAppData role); the host appends
   // the application identifier.
   [[nodiscard]] virtual std::filesystem::path app_data_folder() const = 0;
+
+  // The user's downloads folder (on Linux the XDG Downloads folder, else home).
+  [[nodiscard]] virtual std::filesystem::path downloads_folder() const = 0;
+  // Asks the user, in a small dialog of the window, whether `origin` may have
+  // what it asks for; `answer` is called once, on the UI thread.
+  virtual void ask_permission(const std::string& label, const std::string& origin,
+                              const std::vector<Permission>& asked, std::function<void(bool allowed)> answer) = 0;
 
   // Icon roles: the system's icon size (a non-positive value means unknown) and
   // the program's icon resource at a size.

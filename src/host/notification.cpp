@@ -76,24 +76,6 @@ bool service_enabled(App& app) {
   return setting && setting.value() == NotificationSetting::Enabled;
 }
 
-Status show_toast(App& app, const Notice& notice) {
-  ToastRuntime& runtime = app.backend().toast_runtime();
-  Apartment apartment(runtime);
-  if (!apartment.usable()) return fail(std::string(service_unavailable));
-  auto document = runtime.create_xml_document();
-  if (!document) return fail(std::string(service_unavailable));
-  {
-    auto xml = runtime.make_hstring(notification_toast_xml(notice.title, notice.body));
-    if (!xml || !succeeded(runtime.load_xml(document.value(), xml.value())))
-      return fail("the notification cannot be shown: its text is not valid");
-  }
-  auto toast = runtime.create_toast_notification(document.value());
-  auto notifier = make_notifier(runtime, app.context().config.app_identifier);
-  if (!toast || !notifier || !succeeded(runtime.show(notifier.value(), toast.value())))
-    return fail(std::string(service_unavailable));
-  return success();
-}
-
 // ---- arguments ----
 
 Result<Notice> read_options(const Json& options, NotificationState& state) {
@@ -127,7 +109,7 @@ std::string permission_text(bool granted) { return granted ? "granted" : "denied
 Result<std::int64_t> show_notification(App& app, NotificationState& state, const Json& options) {
   auto notice = read_options(options, state);
   if (!notice) return notice.error();
-  if (Status shown = show_toast(app, notice.value()); !shown) return shown.error();
+  if (Status shown = show_desktop_notification(app, notice.value().title, notice.value().body); !shown) return shown.error();
   std::lock_guard lock(state.mutex);
   state.active.push_back({{"id", notice.value().id}, {"title", notice.value().title}, {"body", notice.value().body}});
   return notice.value().id;
@@ -265,6 +247,24 @@ void append_escaped(std::string& xml, std::string_view text) {
 }
 
 }  // namespace
+
+Status show_desktop_notification(App& app, std::string_view title, std::string_view body) {
+  ToastRuntime& runtime = app.backend().toast_runtime();
+  Apartment apartment(runtime);
+  if (!apartment.usable()) return fail(std::string(service_unavailable));
+  auto document = runtime.create_xml_document();
+  if (!document) return fail(std::string(service_unavailable));
+  {
+    auto xml = runtime.make_hstring(notification_toast_xml(title, body));
+    if (!xml || !succeeded(runtime.load_xml(document.value(), xml.value())))
+      return fail("the notification cannot be shown: its text is not valid");
+  }
+  auto toast = runtime.create_toast_notification(document.value());
+  auto notifier = make_notifier(runtime, app.context().config.app_identifier);
+  if (!toast || !notifier || !succeeded(runtime.show(notifier.value(), toast.value())))
+    return fail(std::string(service_unavailable));
+  return success();
+}
 
 std::string notification_toast_xml(std::string_view title, std::string_view body) {
   std::string xml = "<toast><visual><binding template=\"ToastGeneric\"><text>";

@@ -33,6 +33,20 @@ struct WindowSettings {
 
 enum class PageLoadPhase { Started, Finished };
 
+// Where a navigation happens: the window's page itself, a frame inside it, or
+// a request for a new window (this program opens none).
+enum class NavigationKind { TopLevel, SubFrame, NewWindow };
+
+// A navigation as the web view is about to begin it.
+struct NavigationRequest {
+  std::string url;
+  NavigationKind kind = NavigationKind::TopLevel;
+  bool user_initiated = false;  // a click or key press started it
+};
+
+// What a page may ask the user for.
+enum class Permission { Camera, Microphone, ScreenCapture, Location };
+
 enum class WindowEventKind { CloseRequested, Destroyed, Focused, Blurred, Resized, Moved };
 
 struct WindowEvent {

@@ -45,6 +45,11 @@ bool login_callback_targets_auth_start(const url::Url& url) {
   return target && callback_targets_auth_start(std::move(*target));
 }
 
+// The pages the window shows: the service's and the apex site's, and the offline page.
+bool is_window_page(const url::Url& url) {
+  return is_service_origin(url) || url.href() == config::offline_page_url();
+}
+
 void start_handoff(const host::Window& webview, const url::Url& url) {
   HandoffRequest request{webview, url};
   webview.app()->spawn_task([request = std::move(request)]() mutable { run_browser_handoff(std::move(request)); })
@@ -63,6 +68,7 @@ host::Plugin navigation_guard_plugin() {
   host::Plugin plugin;
   plugin.name = std::string(navigation_guard_name);
   plugin.on_navigation = &guard_navigation;
+  plugin.allows_in_window = &guard_allows_in_window;
   return plugin;
 }
 
@@ -72,14 +78,15 @@ bool guard_navigation(const host::Window& webview, const url::Url& url) {
     start_handoff(webview, url);
     return false;
   }
-  if (is_service_origin(url)) return true;
-  if (url.href() == config::offline_page_url()) return true;
+  if (is_window_page(url)) return true;
   if (url.scheme() == "https" || url.scheme() == "http") {
     start_external_link(webview, url);
     return false;
   }
   return false;
 }
+
+bool guard_allows_in_window(const url::Url& url) { return !is_sign_in_handoff(url) && is_window_page(url); }
 
 bool is_service_origin(const url::Url& url) {
   return url.scheme() == "https" && (url.host() == apex_host() || url.host() == service_host());

@@ -16,12 +16,16 @@ namespace zun::shell {
 
 inline constexpr std::string_view navigation_guard_name = "tnw-navigation-guard";
 
-// The program's own plugin: its name and the navigation hook, nothing else.
+// The program's own plugin: its name and the navigation hook, with the hook's
+// side-effect-free check, nothing else.
 [[nodiscard]] host::Plugin navigation_guard_plugin();
 
 // The hook. Runs on the UI thread and answers at once: true lets the
 // navigation go ahead, false cancels it. Any browser start happens in a task.
 [[nodiscard]] bool guard_navigation(const host::Window& webview, const url::Url& url);
+// What guard_navigation answers for the URL, without starting anything: the
+// host asks it for navigations that may not hand anything to the browser.
+[[nodiscard]] bool guard_allows_in_window(const url::Url& url);
 
 // An https URL on the service host or the apex host, whatever else it holds.
 [[nodiscard]] bool is_service_origin(const url::Url& url);

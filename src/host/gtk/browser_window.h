@@ -1,8 +1,10 @@
 #pragma once
 // One window with its web view: the window settings applied, every navigation
-// and new-window request put to the navigation hook, page loads reported,
-// page zoom by keyboard, wheel and pinch, and no developer tools.
+// and new-window request put to the host with where it happens, page loads
+// reported, a crashed content process and the pages' permission requests
+// reported, page zoom by keyboard, wheel and pinch, and no developer tools.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include <webkit2/webkit2.h>
 
 #include "host/backend.h"
+#include "host/gtk/navigation_holds.h"
 
 namespace zun::host::gtk {
 
@@ -28,13 +31,27 @@ class BrowserWindow {
   [[nodiscard]] GtkWindow* window() const { return window_; }
   [[nodiscard]] WebKitWebView* view() const { return view_; }
 
+  // The backend's own loads of the page: top-level navigations by construction.
+  void load(const std::string& url);
+  void reload();
+
  private:
   void build_window(const WindowSettings& settings);
   void build_view(const WindowSettings& settings, WebKitWebContext* context, const std::vector<std::string>& scripts);
   void connect_signals(bool zoom);
 
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
+  void decide_navigation(WebKitNavigationPolicyDecision* decision);
+  [[nodiscard]] bool decide_response(WebKitResponsePolicyDecision* decision);
+  [[nodiscard]] std::optional<NavigationKind> known_kind(WebKitURIRequest* request, const std::string& url);
+  void hold(const std::string& url);
+  void settle_hold(const std::string& url, bool top_level);
+  static gboolean on_user_message(WebKitWebView*, WebKitUserMessage*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError*, gpointer);
+  void report_load(PageLoadPhase phase);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+  static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest*, gpointer self);
   static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer);
   static gboolean on_key_press(GtkWidget*, GdkEventKey*, gpointer self);
   static gboolean on_scroll(GtkWidget*, GdkEventScroll*, gpointer self);
@@ -51,6 +68,7 @@ class BrowserWindow {
   GtkWindow* window_ = nullptr;  // owned by GTK's toplevel list until destroyed
   WebKitWebView* view_ = nullptr;
   double wheel_delta_ = 0;  // smooth scrolling sums up to whole zoom steps
+  NavigationHolds holds_;
 };
 
 }  // namespace zun::host::gtk

@@ -8,6 +8,8 @@
 #include "gtk_embedded.h"
 #include "host/gtk/app_icon.h"
 #include "host/gtk/browser_window.h"
+#include "host/gtk/permission_dialog.h"
+#include "host/gtk/web_context.h"
 
 namespace zun::host::gtk {
 namespace {
@@ -69,7 +71,7 @@ std::string GtkBackend::local_page_origin() const { return std::string(local_pag
 
 // ---- event loop ----
 
-Status GtkBackend::init(BackendEvents& events) {
+Status GtkBackend::init(BackendEvents& events, const std::string& app_identifier) {
   events_ = &events;
   ui_thread_ = std::this_thread::get_id();
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
@@ -77,14 +79,16 @@ Status GtkBackend::init(BackendEvents& events) {
   if (GObjectPtr<GdkPixbuf> icon = app_icon_pixbuf(window_icon_size, window_icon_size))
     gtk_window_set_default_icon(icon.get());
 
-  web_context_.reset(webkit_web_context_new());
-  routes_.events = events_;
-  routes_.label_of = [this](WebKitWebView* view) -> std::optional<std::string> {
+  web_context_ = make_web_context(app_identifier);
+  auto label_of = [this](WebKitWebView* view) -> std::optional<std::string> {
     for (const auto& [label, window] : windows_)
       if (window->view() == view) return label;
     return std::nullopt;
   };
+  routes_ = SchemeRoutes{events_, label_of};
   register_uri_schemes(web_context_.get(), routes_);
+  downloads_ = DownloadRoutes{events_, label_of};
+  handle_downloads(web_context_.get(), downloads_);
   loop_ = g_main_loop_new(g_main_context_default(), FALSE);
   return success();
 }
@@ -136,9 +140,14 @@ Status GtkBackend::create_window(const WindowSettings& settings) {
 
 bool GtkBackend::navigate(const std::string& label, const std::string& url) {
   BrowserWindow* window = find(label);
-  if (!window) return false;
-  webkit_web_view_load_uri(window->view(), url.c_str());
-  return true;
+  if (window) window->load(url);
+  return window != nullptr;
+}
+
+bool GtkBackend::reload(const std::string& label) {
+  BrowserWindow* window = find(label);
+  if (window) window->reload();
+  return window != nullptr;
 }
 
 bool GtkBackend::evaluate_script(const std::string& label, const std::string& script) {
@@ -220,6 +229,19 @@ Status GtkBackend::spawn_self(const std::vector<std::string>& args) {
 
 // $XDG_DATA_HOME, or ~/.local/share when it is unset.
 std::filesystem::path GtkBackend::app_data_folder() const { return g_get_user_data_dir(); }
+
+// The XDG Downloads folder; the home folder when the user has none set.
+std::filesystem::path GtkBackend::downloads_folder() const {
+  const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  return downloads ? downloads : g_get_home_dir();
+}
+
+void GtkBackend::ask_permission(const std::string& label, const std::string& origin,
+                                const std::vector<Permission>& asked, std::function<void(bool)> answer) {
+  BrowserWindow* window = find(label);
+  if (!window) return answer(false);
+  ask_in_dialog(window->window(), origin, asked, std::move(answer));
+}
 
 std::optional<RgbaImage> GtkBackend::load_icon_resource(int width, int height) const {
   return app_icon_rgba(width, height);

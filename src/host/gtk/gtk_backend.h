@@ -1,8 +1,9 @@
 #pragma once
 // The Linux backend: a GLib main loop as the UI thread, one GtkWindow with a
 // WebKitWebView per window label, built-in pages and the command bridge on
-// URI schemes of the web context, and the desktop roles (tray, overlay,
-// opener, schemes, single instance, toasts) forwarded to DesktopIntegration.
+// URI schemes of the web context, downloads and permission dialogs, and the
+// desktop roles (tray, overlay, opener, schemes, single instance, toasts)
+// forwarded to DesktopIntegration.
 #include <atomic>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "host/backend.h"
 #include "host/gtk/desktop_integration.h"
+#include "host/gtk/downloads.h"
 #include "host/gtk/gobject_ptr.h"
 #include "host/gtk/uri_schemes.h"
 
@@ -28,7 +30,7 @@ class GtkBackend final : public Backend {
 
   [[nodiscard]] std::string local_page_origin() const override;
 
-  Status init(BackendEvents& events) override;
+  Status init(BackendEvents& events, const std::string& app_identifier) override;
   int run() override;
   void exit(int code) override;
   [[nodiscard]] bool is_ui_thread() const override;
@@ -39,6 +41,7 @@ class GtkBackend final : public Backend {
 
   Status create_window(const WindowSettings& settings) override;
   bool navigate(const std::string& label, const std::string& url) override;
+  bool reload(const std::string& label) override;
   bool evaluate_script(const std::string& label, const std::string& script) override;
   [[nodiscard]] std::optional<std::string> current_url(const std::string& label) override;
   bool show_window(const std::string& label) override;
@@ -61,6 +64,9 @@ class GtkBackend final : public Backend {
   // path, is replaced by this executable (/proc/self/exe).
   Status spawn_self(const std::vector<std::string>& args) override;
   [[nodiscard]] std::filesystem::path app_data_folder() const override;
+  [[nodiscard]] std::filesystem::path downloads_folder() const override;
+  void ask_permission(const std::string& label, const std::string& origin, const std::vector<Permission>& asked,
+                      std::function<void(bool)> answer) override;
   // GTK has no system icon metric; the desktop's usual icon size stands in.
   [[nodiscard]] int system_icon_width() const override { return 32; }
   [[nodiscard]] int system_icon_height() const override { return 32; }
@@ -77,6 +83,7 @@ class GtkBackend final : public Backend {
   std::atomic<bool> exit_requested_{false};
   std::atomic<int> exit_code_{0};
   SchemeRoutes routes_;
+  DownloadRoutes downloads_;
   GObjectPtr<WebKitWebContext> web_context_;
   std::map<std::string, std::unique_ptr<BrowserWindow>, std::less<>> windows_;
   DesktopIntegration desktop_;

@@ -22,6 +22,7 @@ namespace zun::host::testing {
 
 TestBackend::TestBackend() : ui_thread_(std::this_thread::get_id()) {
   data_folder_ = std::filesystem::temp_directory_path() / "zun-test-data";
+  downloads_folder_ = std::filesystem::temp_directory_path() / "zun-test-downloads";
   last_backend = this;
 }
 
@@ -122,9 +123,10 @@ void TestBackend::deliver_to_primary(std::string message) {
   if (on_message) on_message(std::move(message));
 }
 
-Status TestBackend::init(BackendEvents& events) {
+Status TestBackend::init(BackendEvents& events, const std::string& app_identifier) {
   events_ = &events;
-  return record("init", "", "");
+  app_identifier_ = app_identifier;
+  return record("init", "", app_identifier);
 }
 
 int TestBackend::run() {
@@ -166,8 +168,44 @@ Status TestBackend::create_window(const WindowSettings& settings) {
 bool TestBackend::navigate(const std::string& label, const std::string& url) {
   if (!record("navigate", label, url)) return false;
   // As a real web view does: the navigation meets the hooks before it loads.
-  if (events_ && events_->on_navigation(label, url)) set_current_url(label, url);
+  report_navigation(label, NavigationRequest{url, NavigationKind::TopLevel, false});
   return true;
+}
+
+bool TestBackend::report_navigation(const std::string& label, const NavigationRequest& request) {
+  bool allowed = events_ && events_->on_navigation(label, request);
+  if (allowed && request.kind == NavigationKind::TopLevel) set_current_url(label, request.url);
+  return allowed;
+}
+
+bool TestBackend::reload(const std::string& label) { return static_cast<bool>(record("reload", label, "")); }
+
+void TestBackend::ask_permission(const std::string& label, const std::string& origin,
+                                 const std::vector<Permission>& asked, std::function<void(bool)> answer) {
+  std::string what;
+  for (Permission permission : asked) {
+    static constexpr const char* names[] = {"camera", "microphone", "screen", "location"};
+    what += (what.empty() ? "" : ",") + std::string(names[static_cast<int>(permission)]);
+  }
+  (void)record("ask_permission", label, origin + " " + what);
+  std::lock_guard lock(mutex_);
+  permission_answers_.push_back(std::move(answer));
+}
+
+std::size_t TestBackend::open_permission_questions() const {
+  std::lock_guard lock(mutex_);
+  return permission_answers_.size();
+}
+
+void TestBackend::answer_permission_question(bool allowed) {
+  std::function<void(bool)> answer;
+  {
+    std::lock_guard lock(mutex_);
+    if (permission_answers_.empty()) return;
+    answer = std::move(permission_answers_.front());
+    permission_answers_.pop_front();
+  }
+  answer(allowed);
 }
 
 bool TestBackend::evaluate_script(const std::string& label, const std::string& script) {

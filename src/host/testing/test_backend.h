@@ -58,19 +58,29 @@ class TestBackend final : public Backend {
   // Delivers a second launch's message to the primary, as the OS channel would.
   void deliver_to_primary(std::string message);
   void set_app_data_folder(std::filesystem::path folder) { data_folder_ = std::move(folder); }
+  void set_downloads_folder(std::filesystem::path folder) { downloads_folder_ = std::move(folder); }
+  [[nodiscard]] const std::string& app_identifier() const { return app_identifier_; }
+  // A navigation as a web view reports it: true when it may go ahead, and a
+  // top-level one that may then becomes the window's current URL.
+  bool report_navigation(const std::string& label, const NavigationRequest& request);
+  // The permission questions put to the user, oldest first; answering one
+  // takes it off the list.
+  [[nodiscard]] std::size_t open_permission_questions() const;
+  void answer_permission_question(bool allowed);
   // The backend's own scriptable toast runtime, unless a test installs another.
   void set_toast_runtime(ToastRuntime* runtime) { toast_runtime_ = runtime; }
   [[nodiscard]] TestToastRuntime& default_toast_runtime() { return default_toast_runtime_; }
 
   // --- Backend ---
   std::string local_page_origin() const override { return "zun-local://localhost"; }
-  Status init(BackendEvents& events) override;
+  Status init(BackendEvents& events, const std::string& app_identifier) override;
   int run() override;  // ready event, then drains until exit() or nothing is left
   void exit(int code) override;
   bool is_ui_thread() const override;
   bool post(std::function<void()> job) override;
   Status create_window(const WindowSettings& settings) override;
   bool navigate(const std::string& label, const std::string& url) override;
+  bool reload(const std::string& label) override;
   bool evaluate_script(const std::string& label, const std::string& script) override;
   std::optional<std::string> current_url(const std::string& label) override;
   bool show_window(const std::string& label) override;
@@ -88,6 +98,9 @@ class TestBackend final : public Backend {
   Status send_to_primary(const std::string& app_identifier, const std::string& message) override;
   Status spawn_self(const std::vector<std::string>& args) override;
   std::filesystem::path app_data_folder() const override { return data_folder_; }
+  std::filesystem::path downloads_folder() const override { return downloads_folder_; }
+  void ask_permission(const std::string& label, const std::string& origin, const std::vector<Permission>& asked,
+                      std::function<void(bool)> answer) override;
   int system_icon_width() const override { return icon_width_; }
   int system_icon_height() const override { return icon_height_; }
   std::optional<RgbaImage> load_icon_resource(int width, int height) const override;
@@ -119,6 +132,9 @@ class TestBackend final : public Backend {
   std::function<void(std::string)> on_message_;
   std::vector<std::string> sent_;
   std::filesystem::path data_folder_;
+  std::filesystem::path downloads_folder_;
+  std::string app_identifier_;
+  std::deque<std::function<void(bool)>> permission_answers_;
   TestToastRuntime default_toast_runtime_;
   ToastRuntime* toast_runtime_ = &default_toast_runtime_;
 };

@@ -185,6 +185,12 @@ TEST_F(NavigationGuardTest, DecidesEveryCaseAsTheParsedUrlDemands) {
     ASSERT_TRUE(parsed);
     backend_->clear_requests();
 
+    // The side-effect-free check answers as the hook does, and starts nothing.
+    EXPECT_EQ(guard_allows_in_window(*parsed), item.verdict == Verdict::Allow);
+    app_->tasks().wait_idle();
+    EXPECT_TRUE(backend_->requests().empty());
+    EXPECT_EQ(backend_->drain(), 0u);
+
     const bool allowed = guard_navigation(main_window(), *parsed);
     EXPECT_EQ(allowed, item.verdict == Verdict::Allow);
     EXPECT_EQ(is_sign_in_handoff(*parsed), item.verdict == Verdict::Handoff);
@@ -242,10 +248,34 @@ TEST_F(GuardedWindowTest, NavigationsTheProgramAsksForPassTheSameHook) {
   EXPECT_EQ(browser_requests(), std::vector<std::string>{"https://evil.example/"});
 }
 
-TEST(NavigationGuardPlugin, IsTheNamedPluginWithOnlyTheNavigationHook) {
+// Frames of a page: what loads by itself is what the window may show and the
+// empty documents; nothing reaches the browser unless the user started it.
+TEST_F(GuardedWindowTest, FramesNeverHandAnythingToTheBrowserByThemselves) {
+  auto in_frame = [this](const std::string& url, bool user) {
+    return backend_->report_navigation("main", host::NavigationRequest{expand(url), host::NavigationKind::SubFrame, user});
+  };
+  EXPECT_TRUE(in_frame("https://{a}/embed", false));
+  EXPECT_TRUE(in_frame("https://{s}/widget", false));
+  EXPECT_TRUE(in_frame("about:srcdoc", false));
+  EXPECT_TRUE(in_frame("about:blank", false));
+  EXPECT_FALSE(in_frame("https://evil.example/ad", false));
+  EXPECT_FALSE(in_frame("https://{s}/api/desktop/auth/start", false));
+  EXPECT_FALSE(in_frame("{offline}?x", false));
+  app_->tasks().wait_idle();
+  EXPECT_TRUE(browser_requests().empty());
+  EXPECT_EQ(backend_->drain(), 0u);
+  EXPECT_TRUE(records().empty());
+
+  EXPECT_FALSE(in_frame("https://evil.example/clicked", true));
+  app_->tasks().wait_idle();
+  EXPECT_EQ(browser_requests(), std::vector<std::string>{"https://evil.example/clicked"});
+}
+
+TEST(NavigationGuardPlugin, IsTheNamedPluginWithOnlyTheNavigationHookAndItsCheck) {
   host::Plugin plugin = navigation_guard_plugin();
   EXPECT_EQ(plugin.name, "tnw-navigation-guard");
   EXPECT_EQ(plugin.on_navigation, &guard_navigation);
+  EXPECT_EQ(plugin.allows_in_window, &guard_allows_in_window);
   EXPECT_FALSE(plugin.setup);
   EXPECT_FALSE(plugin.on_command);
   EXPECT_TRUE(plugin.page_scripts.empty());

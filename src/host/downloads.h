@@ -1,0 +1,27 @@
+#pragma once
+// Downloads of the web view: each is written into the downloads folder under
+// a plain name that no file there has yet, a failed one leaves nothing behind,
+// and the user is told in a notification when it finished or failed.
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace zun::host {
+
+class App;
+
+inline constexpr std::string_view download_finished_title = "Download finished";
+inline constexpr std::string_view download_failed_title = "Download failed";
+
+// Creates the empty file a download is written into: its plain name in
+// `folder`, else the first free numbered name ("report (1).txt", ...). An
+// existing file is never touched. Creates the folder when it is missing;
+// nullopt when no file could be made.
+[[nodiscard]] std::optional<std::filesystem::path> reserve_download_file(const std::filesystem::path& folder,
+                                                                         std::string_view suggested_name);
+
+// A download ended: a failed one's file is removed, and a notification that
+// names the file is shown from a task (the notification service may block).
+void end_download(App& app, const std::filesystem::path& file, bool finished);
+
+}  // namespace zun::host

@@ -1,0 +1,151 @@
+// Downloads: the plain file name, files that are never replaced, and what the
+// host does when a page starts a download and when it ends.
+#include "host/downloads.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../../support/temp_folder.h"
+#include "../../support/test_app.h"
+#include "host/download_name.h"
+#include "host/notification.h"
+#include "host/testing/test_toast_runtime.h"
+
+namespace zun::host {
+namespace {
+
+TEST(PlainDownloadName, KeepsOnePlainNameOfAnySuggestion) {
+  const std::string long_stem(300, 'a');
+  const std::string cut_stem(max_download_name_bytes - 4, 'a');
+  // 100 two-byte characters, cut so that no character is split.
+  std::string umlauts;
+  for (int i = 0; i < 150; ++i) umlauts += "\xC3\xBC";
+  const struct {
+    std::string suggested;
+    std::string name;
+  } cases[] = {
+      {"report.txt", "report.txt"},
+      {"Quarterly report 2024.pdf", "Quarterly report 2024.pdf"},
+      {"../../.bashrc", "bashrc"},
+      {"/etc/passwd", "passwd"},
+      {"..\\..\\Windows\\win.ini", "win.ini"},
+      {"dir/", "download"},
+      {"...hidden", "hidden"},
+      {". .x", "x"},
+      {"..", "download"},
+      {".", "download"},
+      {"", "download"},
+      {"   ", "download"},
+      {"  spaced.txt  ", "spaced.txt"},
+      {"tab\there.txt", "tabhere.txt"},
+      {"line\r\nbreak.txt", "linebreak.txt"},
+      {std::string("nul\0.txt", 8), "nul.txt"},
+      {"del\x7F.txt", "del.txt"},
+      {"c1\xC2\x85next.txt", "c1next.txt"},                 // U+0085 NEXT LINE
+      {"kept\xC2\xA0nbsp.txt", "kept\xC2\xA0nbsp.txt"},     // U+00A0 is no control
+      {"bad\xFF.txt", "bad\xEF\xBF\xBD.txt"},              // invalid UTF-8 becomes U+FFFD
+      {"r\xC3\xA9sum\xC3\xA9.pdf", "r\xC3\xA9sum\xC3\xA9.pdf"},
+      {"\x01\x02\x03", "download"},
+      {long_stem + ".txt", cut_stem + ".txt"},
+      {long_stem, std::string(max_download_name_bytes, 'a')},
+      {umlauts, umlauts.substr(0, max_download_name_bytes)},
+      {"a" + umlauts, "a" + umlauts.substr(0, max_download_name_bytes - 2)},
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(::testing::PrintToString(item.suggested));
+    EXPECT_EQ(plain_download_name(item.suggested), item.name);
+  }
+}
+
+TEST(NumberedDownloadName, PutsTheNumberBeforeTheExtension) {
+  EXPECT_EQ(numbered_download_name("report.txt", 1), "report (1).txt");
+  EXPECT_EQ(numbered_download_name("archive.tar.gz", 12), "archive.tar (12).gz");
+  EXPECT_EQ(numbered_download_name("README", 2), "README (2)");
+}
+
+TEST(ReserveDownloadFile, NeverReplacesAFileAndCreatesTheFolder) {
+  test::TempFolder temp;
+  const auto folder = temp.path() / "Downloads";
+  auto first = reserve_download_file(folder, "report.txt");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(*first, folder / "report.txt");
+  test::write_file(*first, "the first report");
+  auto second = reserve_download_file(folder, "../report.txt");
+  auto third = reserve_download_file(folder, "report.txt");
+  ASSERT_TRUE(second && third);
+  EXPECT_EQ(*second, folder / "report (1).txt");
+  EXPECT_EQ(*third, folder / "report (2).txt");
+  EXPECT_EQ(test::read_file(*first), "the first report");
+  EXPECT_EQ(std::filesystem::file_size(*second), 0u);
+}
+
+TEST(ReserveDownloadFile, RefusesWhenTheFolderCannotTakeFiles) {
+  test::TempFolder temp;
+  test::write_file(temp.path() / "not-a-folder", "x");
+  EXPECT_FALSE(reserve_download_file(temp.path() / "not-a-folder", "report.txt"));
+}
+
+bool on_allowed_site(const url::Url& url) { return url.host() == "allowed.example"; }
+bool allowed_site_hook(const Window&, const url::Url& url) { return on_allowed_site(url); }
+
+class DownloadFlow : public ::testing::Test {
+ protected:
+  static Plugin site_plugin() {
+    Plugin plugin;
+    plugin.name = "test-site";
+    plugin.on_navigation = &allowed_site_hook;
+    plugin.allows_in_window = &on_allowed_site;
+    return plugin;
+  }
+  test::TempFolder temp;
+  testing::TestToastRuntime runtime;
+  test::TestApp app{test::AppOptions{.plugins = {site_plugin()}, .prepare = [this](testing::TestBackend& backend) {
+    backend.set_downloads_folder(temp.path());
+    backend.set_toast_runtime(&runtime);
+  }}};
+
+  std::optional<std::filesystem::path> start(const std::string& suggested) {
+    return app.backend().events().on_download_started("main", suggested);
+  }
+  std::string notice() {
+    EXPECT_TRUE(app.wait_until([&] { return !runtime.shown().empty(); }));
+    std::string xml = runtime.shown().empty() ? "" : runtime.shown().back().xml;
+    runtime.reset();
+    return xml;
+  }
+};
+
+TEST_F(DownloadFlow, OnlyAPageTheWindowMayShowDownloads) {
+  app.backend().set_current_url("main", "https://allowed.example/reports");
+  auto file = start("report.txt");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(*file, temp.path() / "report.txt");
+
+  app.backend().set_current_url("main", "https://other.example/");
+  EXPECT_FALSE(start("other.txt"));
+  app.backend().set_current_url("main", std::nullopt);
+  EXPECT_FALSE(start("none.txt"));
+  EXPECT_FALSE(std::filesystem::exists(temp.path() / "other.txt"));
+}
+
+TEST_F(DownloadFlow, TheEndIsAnnouncedAndAFailedDownloadLeavesNothing) {
+  app.backend().set_current_url("main", "https://allowed.example/");
+  auto done = start("report.txt");
+  auto broken = start("report.txt");
+  ASSERT_TRUE(done && broken);
+  test::write_file(*done, "all of it");
+  test::write_file(*broken, "half");
+
+  app.backend().events().on_download_ended(*done, true);
+  EXPECT_EQ(notice(), notification_toast_xml(download_finished_title, "report.txt"));
+  EXPECT_EQ(test::read_file(*done), "all of it");
+
+  app.backend().events().on_download_ended(*broken, false);
+  EXPECT_EQ(notice(), notification_toast_xml(download_failed_title, "report (1).txt"));
+  EXPECT_FALSE(std::filesystem::exists(*broken));
+}
+
+}  // namespace
+}  // namespace zun::host
