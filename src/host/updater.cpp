@@ -175,8 +175,9 @@ Result<UpdaterSettings> read_updater_settings(const Json& plugin_settings) {
 }
 
 Result<std::optional<UpdateOffer>> read_update_feed(std::string_view text, const SemanticVersion& current) {
-  Json feed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (feed.is_discarded() || !feed.is_object()) return fail("the update feed is not a JSON object");
+  std::optional<Json> parsed = parse_json(text);
+  if (!parsed || !parsed->is_object()) return fail("the update feed is not a JSON object");
+  Json& feed = *parsed;
   auto version_text = feed_string(feed, "version", "version");
   if (!version_text) return version_text.error();
   auto version = parse_semantic_version(version_text.value()->get_ref<const std::string&>());

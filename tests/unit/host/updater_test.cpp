@@ -372,6 +372,9 @@ TEST_F(Updater, BadFeedsAndDownloadsAnswerClearErrors) {
   environment->serve("not-json.json", "{\"version\": \"0.2.0\",");
   environment->serve("list.json", "[1, 2]");
   environment->serve("huge.json", "{\"notes\": \"" + std::string(max_feed_bytes, 'n') + "\", \"version\": \"0.2.0\"}");
+  // Well under the size bound, and far deeper than a copy of it may recurse on a worker's stack.
+  environment->serve("deep.json", "{\"version\": \"0.2.0\", \"notes\": " + std::string(200000, '[') +
+                                      std::string(200000, ']') + "}");
   environment->serve("no-version.json", Json{{"platforms", Json::object()}}.dump());
   environment->serve("bad-version.json", Json{{"version", "0.2"}}.dump());
   environment->serve("no-platform.json", Json{{"version", "0.2.0"}, {"platforms", {{"windows-x86_64", {}}}}}.dump());
@@ -394,6 +397,7 @@ TEST_F(Updater, BadFeedsAndDownloadsAnswerClearErrors) {
       {"a feed that is not JSON", "not-json.json", "not a JSON object"},
       {"a feed that is a list", "list.json", "not a JSON object"},
       {"a feed over the size limit", "huge.json", "larger than"},
+      {"a feed nested 200,000 levels deep", "deep.json", "not a JSON object"},
       {"a feed without version", "no-version.json", "has no version"},
       {"a feed whose version is not semantic", "bad-version.json", "not a semantic version"},
       {"a feed without our platform", "no-platform.json", "no package for"},
