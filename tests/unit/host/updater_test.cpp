@@ -271,12 +271,20 @@ TEST_F(Updater, InstallsAVerifiedPackageInOneStepWithProgress) {
 // kernel names the running one "<path> (deleted)"; a second install in the same
 // run must still replace <path> and leave nothing beside it.
 TEST_F(Updater, ASecondInstallInOneRunReplacesTheProgramAgain) {
+  // The running program: a copy of sleep started from the target's path.
+  struct RunningProgram {
+    pid_t pid = -1;
+    ~RunningProgram() {
+      if (pid <= 0) return;
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } running;
   fs::copy_file("/bin/sleep", target, fs::copy_options::overwrite_existing);
   std::string seconds = "60";
   char* argv[] = {seconds.data(), seconds.data(), nullptr};
-  pid_t running = -1;
-  ASSERT_EQ(posix_spawn(&running, target.c_str(), nullptr, nullptr, argv, environ), 0);
-  const fs::path running_link = "/proc/" + std::to_string(running) + "/exe";
+  ASSERT_EQ(posix_spawn(&running.pid, target.c_str(), nullptr, nullptr, argv, environ), 0);
+  const fs::path running_link = "/proc/" + std::to_string(running.pid) + "/exe";
   for (int i = 0; i < 500 && fs::read_symlink(running_link) != target; ++i) usleep(10000);
   ASSERT_EQ(fs::read_symlink(running_link), target);
   UpdaterOptions chosen = options();
@@ -299,8 +307,6 @@ TEST_F(Updater, ASecondInstallInOneRunReplacesTheProgramAgain) {
     for (const auto& entry : fs::directory_iterator(install_folder)) names.push_back(entry.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"tnw-zun-desktop"}) << version;
   }
-  kill(running, SIGKILL);
-  waitpid(running, nullptr, 0);
 }
 
 TEST_F(Updater, DownloadThenInstallAndTheUpdateIsReleasedByClose) {
