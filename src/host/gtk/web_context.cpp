@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "host/gtk/user_folders.h"
 #include "host/gtk/web_process_messages.h"
+#include "host/update_install.h"
 
 namespace zun::host::gtk {
 namespace {
@@ -60,7 +60,7 @@ std::vector<std::string> spelling_languages(const std::vector<std::string>& loca
 
 std::filesystem::path web_process_extension_folder() {
   std::filesystem::path program_folder;
-  if (auto program = executable_path(); program.ok()) program_folder = program.value().parent_path();
+  if (auto program = running_executable(); program.ok()) program_folder = program.value().parent_path();
   std::filesystem::path beside = program_folder / web_process_folder;
   std::error_code error;
   if (std::filesystem::is_directory(beside, error)) return beside;
