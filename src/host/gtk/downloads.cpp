@@ -1,6 +1,7 @@
 #include "host/gtk/downloads.h"
 
 #include <filesystem>
+#include <string_view>
 
 namespace zun::host::gtk {
 namespace {
@@ -35,9 +36,23 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, 
 
 void on_failed(WebKitDownload* download, GError*, gpointer) { transfer_of(download).failed = true; }
 
+// The engine calls a download whose connection broke off finished; fewer
+// bytes than the response announced is a failure all the same. (A body with a
+// content coding has a length of its own, so only a plain one is measured.)
+bool ended_short(WebKitDownload* download) {
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  if (!response) return false;
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  const char* coding = headers ? soup_message_headers_get_one(headers, "Content-Encoding") : nullptr;
+  if (coding && std::string_view(coding) != "identity") return false;
+  const guint64 announced = webkit_uri_response_get_content_length(response);
+  return announced > 0 && webkit_download_get_received_data_length(download) < announced;
+}
+
 // Emitted after "failed" too, so it reports either way, once.
 void on_finished(WebKitDownload* download, gpointer) {
   Transfer& transfer = transfer_of(download);
+  if (ended_short(download)) transfer.failed = true;
   if (transfer.file) transfer.routes->events->on_download_ended(*transfer.file, !transfer.failed);
 }
 

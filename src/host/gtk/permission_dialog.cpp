@@ -23,8 +23,9 @@ void ask_in_dialog(GtkWindow* parent, const std::string& origin, const std::vect
                                              GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
                                              permission_question(origin, asked).c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), dialog_title);
-  gtk_dialog_add_buttons(GTK_DIALOG(dialog), std::string(permission_deny_text).c_str(), GTK_RESPONSE_REJECT,
-                         std::string(permission_allow_text).c_str(), GTK_RESPONSE_ACCEPT, nullptr);
+  // With mnemonics: Alt+D denies, Alt+A allows.
+  gtk_dialog_add_buttons(GTK_DIALOG(dialog), ("_" + std::string(permission_deny_text)).c_str(), GTK_RESPONSE_REJECT,
+                         ("_" + std::string(permission_allow_text)).c_str(), GTK_RESPONSE_ACCEPT, nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
   g_signal_connect_data(dialog, "response", G_CALLBACK(on_response), new Answer(std::move(answer)),
                         [](gpointer data, GClosure*) { delete static_cast<Answer*>(data); }, GConnectFlags{});
