@@ -102,11 +102,12 @@ class Environment:
 
 
 class Desktop:
-    """One run of the program, with its own home."""
+    """One run of the program, with its own home, or with the home of an
+    earlier run (whose data the program then finds)."""
 
-    def __init__(self, environment, language=None, extra_env=None):
+    def __init__(self, environment, language=None, extra_env=None, home=None):
         self.environment = environment
-        self.home = pathlib.Path(tempfile.mkdtemp(prefix="home-", dir=environment.folder))
+        self.home = pathlib.Path(home or tempfile.mkdtemp(prefix="home-", dir=environment.folder))
         env = {k: v for k, v in os.environ.items() if not k.startswith(("LC_", "LANG"))}
         env.update(self._folders())
         if language:
@@ -310,14 +311,14 @@ class DesktopTestCase(unittest.TestCase):
         if cls.environment:
             cls.environment.close()
 
-    def start(self, language=None, mode="ready", extra_env=None):
+    def start(self, language=None, mode="ready", extra_env=None, home=None):
         service = self.environment.service
         service.set_mode(mode)
         with service.lock:
             service.reports.clear()
             service.hits.clear()
             service.actions.clear()
-        desktop = Desktop(self.environment, language, extra_env)
+        desktop = Desktop(self.environment, language, extra_env, home)
         self.addCleanup(desktop.stop)
         return desktop
 
