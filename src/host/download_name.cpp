@@ -42,7 +42,8 @@ std::string shortened(std::string name) {
   constexpr std::size_t longest_kept_extension = 32;
   std::size_t dot = extension_start(name);
   std::string_view extension;
-  if (dot != std::string::npos && name.size() - dot <= longest_kept_extension) extension = std::string_view(name).substr(dot);
+  if (dot != std::string::npos && name.size() - dot <= longest_kept_extension)
+    extension = std::string_view(name).substr(dot);
   std::string_view stem = std::string_view(name).substr(0, name.size() - extension.size());
   std::string cut(utf8_prefix(stem, max_download_name_bytes - extension.size()));
   cut += extension;

@@ -109,7 +109,8 @@ std::string permission_text(bool granted) { return granted ? "granted" : "denied
 Result<std::int64_t> show_notification(App& app, NotificationState& state, const Json& options) {
   auto notice = read_options(options, state);
   if (!notice) return notice.error();
-  if (Status shown = show_desktop_notification(app, notice.value().title, notice.value().body); !shown) return shown.error();
+  if (Status shown = show_desktop_notification(app, notice.value().title, notice.value().body); !shown)
+    return shown.error();
   std::lock_guard lock(state.mutex);
   state.active.push_back({{"id", notice.value().id}, {"title", notice.value().title}, {"body", notice.value().body}});
   return notice.value().id;

@@ -177,8 +177,9 @@ class WebViewTest(DesktopTestCase):
         shot = desktop.screenshot(name)
         x, y, width, height = desktop.geometry()
         crop = f"{int(width * 0.9)}x{int(height * 0.5)}+{x + int(width * 0.05)}+{y + int(height * 0.1)}"
-        red = subprocess.run(["convert", str(shot), "-crop", crop, "+repage", "-fx", "r>0.6 && g<0.35 && b<0.35 ? 1 : 0",
-                              "-format", "%[fx:round(mean*w*h)]", "info:"], capture_output=True, text=True, check=True).stdout
+        red = subprocess.run(["convert", str(shot), "-crop", crop, "+repage",
+                              "-fx", "r>0.6 && g<0.35 && b<0.35 ? 1 : 0", "-format", "%[fx:round(mean*w*h)]", "info:"],
+                             capture_output=True, text=True, check=True).stdout
         return int(red)
 
     # ---- a crashed page ----
@@ -198,8 +199,9 @@ class WebViewTest(DesktopTestCase):
         self.wait_for_report("desktop_ready", where=lambda r: r["instance"] not in (first, second))
 
     def _end_content_process(self, desktop):
-        processes = wait_for("the content process", lambda: [pid for pid, name in descendants(desktop.process.pid).items()
-                                                             if name.startswith("WebKitWebProces")])
+        def content_processes():
+            return [pid for pid, name in descendants(desktop.process.pid).items() if name.startswith("WebKitWebProces")]
+        processes = wait_for("the content process", content_processes)
         for pid in processes:
             os.kill(pid, signal.SIGKILL)
         wait_for("the content process to end", lambda: not set(processes) & set(descendants(desktop.process.pid)))

@@ -147,9 +147,9 @@ gboolean BrowserWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
       WebKitNavigationAction* action =
           webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const bool user = webkit_navigation_action_is_user_gesture(action) != FALSE;
       if (const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)))
-        (void)self.events_.on_navigation(
-            self.label_, NavigationRequest{uri, NavigationKind::NewWindow, webkit_navigation_action_is_user_gesture(action) != FALSE});
+        (void)self.events_.on_navigation(self.label_, NavigationRequest{uri, NavigationKind::NewWindow, user});
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
@@ -299,7 +299,8 @@ gboolean BrowserWindow::on_permission_request(WebKitWebView*, WebKitPermissionRe
     asked.push_back(Permission::Location);
   }
   if (asked.empty()) return FALSE;  // the engine's default: denied
-  auto held = std::make_shared<GObjectPtr<WebKitPermissionRequest>>(GObjectPtr<WebKitPermissionRequest>::share(request));
+  using Held = GObjectPtr<WebKitPermissionRequest>;
+  auto held = std::make_shared<Held>(Held::share(request));
   self.events_.on_permission_request(self.label_, asked, [held](bool allowed) {
     if (allowed) webkit_permission_request_allow(held->get());
     else webkit_permission_request_deny(held->get());

@@ -19,8 +19,8 @@ void on_response(GtkDialog* dialog, gint response, gpointer data) {
 
 void ask_in_dialog(GtkWindow* parent, const std::string& origin, const std::vector<Permission>& asked,
                    std::function<void(bool)> answer) {
-  GtkWidget* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                             GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
+  const auto flags = static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT);
+  GtkWidget* dialog = gtk_message_dialog_new(parent, flags, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
                                              permission_question(origin, asked).c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), dialog_title);
   // With mnemonics: Alt+D denies, Alt+A allows.

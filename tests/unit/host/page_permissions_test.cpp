@@ -70,7 +70,8 @@ TEST(PermissionQuestion, NamesTheOriginAndWhatItAsks) {
   EXPECT_EQ(permission_question(origin, {Permission::Microphone, Permission::Camera}),
             "https://app.example wants to use your camera and microphone.");
   EXPECT_EQ(permission_question(origin, {Permission::Microphone}), "https://app.example wants to use your microphone.");
-  EXPECT_EQ(permission_question(origin, {Permission::ScreenCapture}), "https://app.example wants to share your screen.");
+  EXPECT_EQ(permission_question(origin, {Permission::ScreenCapture}),
+            "https://app.example wants to share your screen.");
   EXPECT_EQ(permission_question(origin, {Permission::Location, Permission::Microphone}),
             "https://app.example wants to use your microphone and know your location.");
 }

@@ -252,7 +252,8 @@ TEST_F(GuardedWindowTest, NavigationsTheProgramAsksForPassTheSameHook) {
 // empty documents; nothing reaches the browser unless the user started it.
 TEST_F(GuardedWindowTest, FramesNeverHandAnythingToTheBrowserByThemselves) {
   auto in_frame = [this](const std::string& url, bool user) {
-    return backend_->report_navigation("main", host::NavigationRequest{expand(url), host::NavigationKind::SubFrame, user});
+    return backend_->report_navigation("main",
+                                       host::NavigationRequest{expand(url), host::NavigationKind::SubFrame, user});
   };
   EXPECT_TRUE(in_frame("https://{a}/embed", false));
   EXPECT_TRUE(in_frame("https://{s}/widget", false));
