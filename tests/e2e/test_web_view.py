@@ -3,13 +3,16 @@ survives a restart, frames, downloads, permission requests, spelling and a
 page whose content process crashed."""
 import os
 import pathlib
+import shutil
 import signal
 import subprocess
 import tempfile
 import time
 import unittest
 import urllib.parse
+from unittest import mock
 
+import harness
 from harness import (APEX_ORIGIN, OFFLINE_GROUND, OUTSIDE_ORIGIN, SERVICE_BLUE, SERVICE_ORIGIN, BusStandIn,
                      DesktopTestCase, wait_for)
 import web_view_pages  # noqa: E402 (the stand-in's folder is on the path once harness is imported)
@@ -101,6 +104,32 @@ class WebViewTest(DesktopTestCase):
         self.assertEqual(desktop.opened_urls(), [clicked])
         self.assertEqual(self.service.hits_of(lambda h: h["host"].startswith("127.0.0.2")), [])
         self.assertEqual([r["instance"] for r in self.service.reports_of("frames_page")], [page], "the window stayed")
+
+    def test_without_its_web_process_extension_frames_still_never_reach_the_browser(self):
+        # A program that cannot load its extension stops held navigations at
+        # their response: the other site is asked, but nothing of it shows or opens.
+        alone = pathlib.Path(tempfile.mkdtemp(prefix="program-", dir=self.environment.folder)) / PROGRAM
+        shutil.copy2(harness.BINARY, alone)
+
+        class ProgramAlone(harness.Desktop):
+            def command(self):
+                return super().command()[:-1] + [str(alone)]
+
+        with mock.patch.object(harness, "Desktop", ProgramAlone):
+            desktop = self.start()
+        page = self.wait_for_report("desktop_ready")["instance"]
+        outside = OUTSIDE_ORIGIN + "/outside"
+        self.service.queue(kind="click", href=outside)
+        wait_for("the browser to get the link", lambda: desktop.opened_urls() == [outside])
+        self.service.queue(kind="ping")
+        self.wait_for_report("ping", where=lambda r: r["instance"] == page)
+
+        self.open_page("/web-frames.html", "frames_page")
+        self.wait_for_report("frame_call")
+        time.sleep(2)
+        self.assertEqual(self.service.reports_of("foreign_frame_loaded"), [])
+        self.assertEqual(desktop.opened_urls(), [outside])
+        self.assertTrue(self.service.hits_of(lambda h: h["path"] == "/web-framed.html"), "this run had no extension")
 
     # ---- downloads ----
     def test_downloads_land_in_the_downloads_folder_and_never_overwrite(self):
