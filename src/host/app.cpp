@@ -246,7 +246,7 @@ App::App(std::shared_ptr<Backend> backend, AppContext context, Hooks hooks, std:
 App::~App() = default;
 
 Status App::start() {
-  if (Status ready = backend_->init(*events_); !ready) return ready.error();
+  if (Status ready = backend_->init(*events_, context_.config.app_identifier); !ready) return ready.error();
   for (Plugin& plugin : hooks_.plugins) {
     if (plugin.setup) {
       if (Status started = plugin.setup(*this); !started) return started.error();

@@ -60,10 +60,12 @@ class Backend {
   // Where built-in pages live on this backend, e.g. "zun-local://localhost".
   [[nodiscard]] virtual std::string local_page_origin() const = 0;
 
-  // Event loop. init() creates the web-view runtime; run() returns the exit code
-  // once exit() has been called. post() may be called from any thread and fails
-  // only when the loop can no longer be reached.
-  virtual Status init(BackendEvents& events) = 0;
+  // Event loop. init() creates the web-view runtime, under the application
+  // identifier by which the desktop knows the program (its window class, its
+  // desktop entry); run() returns the exit code once exit() has been called.
+  // post() may be called from any thread and fails only when the loop can no
+  // longer be reached.
+  virtual Status init(BackendEvents& events, const std::string& app_identifier) = 0;
   virtual int run() = 0;
   virtual void exit(int code) = 0;
   [[nodiscard]] virtual bool is_ui_thread() const = 0;

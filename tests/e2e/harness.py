@@ -25,6 +25,7 @@ sys.path.insert(0, str(HERE.parent / "fixtures" / "standin"))
 import standin  # noqa: E402
 
 BINARY = os.environ.get("ZUN_E2E_BINARY", "")
+DESKTOP_ENTRY_TOOL = os.environ.get("ZUN_E2E_DESKTOP_ENTRY_TOOL", "")  # writes the installed entry
 ARTIFACTS = pathlib.Path(os.environ.get("ZUN_E2E_ARTIFACTS", HERE / "artifacts"))
 SERVICE = urllib.parse.urlsplit(os.environ.get("ZUN_E2E_SERVICE_ORIGIN", "https://localhost:47443"))
 APEX = urllib.parse.urlsplit(os.environ.get("ZUN_E2E_APEX_ORIGIN", "https://127.0.0.1:47443"))
@@ -215,6 +216,16 @@ class Desktop:
             images.append((width, height, values[2:2 + width * height]))
             values = values[2 + width * height:]
         return max(images, key=lambda image: image[0], default=(0, 0, []))
+
+    def wm_class(self):
+        """The main window's WM_CLASS as (instance, class), by which docks find its desktop entry."""
+        out = subprocess.run(["xprop", "-id", self.window(), "WM_CLASS"], capture_output=True, text=True,
+                             check=True).stdout
+        return tuple(part.strip().strip('"') for part in out.split("=", 1)[1].split(","))
+
+    def desktop_entry(self, name):
+        """The text of a desktop entry in the user's applications folder."""
+        return (self.home / ".local/share/applications" / name).read_text()
 
     def icon_pixel(self, x_fraction, y_fraction):
         width, height, pixels = self.window_icon()

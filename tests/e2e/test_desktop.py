@@ -1,6 +1,6 @@
 """The program on the desktop: links from a second launch and from xdg-open,
-the tray and the window icon's unread disc, toasts, and the page scripts of
-the opener and the notification facility, in the real web view.
+its desktop entry, the tray and the window icon's unread disc, toasts, and the
+page scripts of the opener and the notification facility, in the real web view.
 
 The session bus of the run (dbus-run-session) carries desktop_standins.py's
 StatusNotifierWatcher for the whole module and its notification service for
@@ -11,13 +11,15 @@ import time
 import unittest
 
 import inspector
-from harness import (APEX_ORIGIN, OUTSIDE_ORIGIN, SERVICE_ORIGIN, BusStandIn, DesktopTestCase, wait_for)
+from harness import (APEX_ORIGIN, BINARY, DESKTOP_ENTRY_TOOL, OUTSIDE_ORIGIN, SERVICE_ORIGIN, BusStandIn,
+                     DesktopTestCase, wait_for)
 
 SCOPE = "a" * 64
 ACTIVITY_LINK = f"zun://activity?slug=acme&scope={SCOPE}&event=chat:c1"
 ACTIVATION_URL = f"{SERVICE_ORIGIN}/desktop/activate?slug=acme&scope={SCOPE}&event=chat%3Ac1"
 OFFLINE_URL = "zun-local://localhost/index.html"
 RED_DISC = 0xFFB82025  # ARGB, as _NET_WM_ICON holds it
+APP_ID = "com.tarnwelldata.zun"
 
 
 def not_allowed(command):
@@ -80,7 +82,13 @@ class DesktopTest(DesktopTestCase):
                 self.wait_for_page(href)
                 wait_for("the window to come forward", desktop.active)
 
-        # The program made itself the handler of its links at start.
+        # The program made itself the handler of its links at start, with the
+        # very desktop entry that is installed with it, naming this program;
+        # its window has the class that the entry names.
+        installed = subprocess.run([DESKTOP_ENTRY_TOOL, BINARY], capture_output=True, text=True, check=True).stdout
+        self.assertEqual(desktop.desktop_entry(f"{APP_ID}.desktop"), installed)
+        self.assertIn(f"\nStartupWMClass={APP_ID}\n", installed)
+        self.assertEqual(desktop.wm_class(), (APP_ID, APP_ID))
         href = SERVICE_ORIGIN + "/acme/tickets/T-17"
         opened = desktop.xdg_open("zun://open?path=/acme/tickets/T-17")
         self.assertEqual(opened.returncode, 0, opened.stderr)

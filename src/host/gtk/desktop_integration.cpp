@@ -14,16 +14,28 @@ namespace zun::host::gtk {
 
 struct DesktopIntegration::State {
   explicit State(Tray::OnMenu on_menu) : tray(std::move(on_menu)) {}
+  // The app identifier, else the program's file name.
+  [[nodiscard]] std::string desktop_identifier() const {
+    if (!app_identifier.empty()) return app_identifier;
+    Result<std::filesystem::path> program = executable_path();
+    return program ? program.value().filename().string() : std::string();
+  }
+
   Tray tray;
   FreedesktopToasts toasts;
+  std::string app_identifier;  // as given to set_app_identifier
   std::unique_ptr<InstanceListener> listener;
-  std::string app_identifier;  // as given to claim_single_instance
+  std::string instance_identifier;  // as given to claim_single_instance
   std::function<void(std::string)> on_message;
 };
 
 DesktopIntegration::DesktopIntegration(std::function<void(const std::string&, const std::string&)> on_tray_menu)
     : state_(std::make_unique<State>(std::move(on_tray_menu))) {}
 DesktopIntegration::~DesktopIntegration() = default;
+
+void DesktopIntegration::set_app_identifier(std::string app_identifier) {
+  state_->app_identifier = std::move(app_identifier);
+}
 
 Status DesktopIntegration::create_menu_item(const MenuItemSpec& item) { return state_->tray.check_item(item); }
 
@@ -46,10 +58,9 @@ Status DesktopIntegration::open_in_system_browser(const std::string& url) { retu
 Status DesktopIntegration::register_url_schemes(const std::vector<std::string>& schemes) {
   Result<std::filesystem::path> program = executable_path();
   if (!program) return program.error();
-  std::string desktop_id = state_->app_identifier;
-  if (desktop_id.empty()) desktop_id = program.value().filename().string();
+  std::string identifier = state_->desktop_identifier();
   const char* name = g_get_application_name();
-  return register_scheme_handler(desktop_id, {name ? name : desktop_id, program.value(), schemes});
+  return register_desktop_entry({identifier, name ? name : identifier, program.value(), schemes});
 }
 
 Result<InstanceRole> DesktopIntegration::claim_single_instance(const std::string& app_identifier,
@@ -58,7 +69,7 @@ Result<InstanceRole> DesktopIntegration::claim_single_instance(const std::string
   if (!path) return path.error();
   Result<InstanceListener::Claim> claim = InstanceListener::claim(path.value(), on_message);
   if (!claim) return claim.error();
-  state_->app_identifier = app_identifier;
+  state_->instance_identifier = app_identifier;
   state_->on_message = std::move(on_message);
   state_->listener = std::move(claim.value().listener);
   return claim.value().role;
@@ -73,7 +84,7 @@ Status DesktopIntegration::send_to_primary(const std::string& app_identifier, co
 Status DesktopIntegration::hand_over_instance(const std::function<Status()>& start) {
   state_->listener.reset();  // unlinks the socket, so the new process becomes the primary
   Status started = start();
-  if (!started && state_->on_message) (void)claim_single_instance(state_->app_identifier, state_->on_message);
+  if (!started && state_->on_message) (void)claim_single_instance(state_->instance_identifier, state_->on_message);
   return started;
 }
 

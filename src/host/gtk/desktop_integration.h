@@ -26,6 +26,11 @@ class DesktopIntegration {
   DesktopIntegration(const DesktopIntegration&) = delete;
   DesktopIntegration& operator=(const DesktopIntegration&) = delete;
 
+  // The program's identity on the desktop: its desktop entry is
+  // <app_identifier>.desktop. Until it is set (or when it is empty) the entry
+  // is named after the program's file.
+  void set_app_identifier(std::string app_identifier);
+
   Status create_menu_item(const MenuItemSpec& item);
   Status create_menu(const std::vector<MenuItemSpec>& items);
   Status create_tray_icon(const TrayIconSpec& spec);
@@ -33,8 +38,8 @@ class DesktopIntegration {
   // Composites the overlay onto the window's icon; nullptr restores the icon.
   void set_taskbar_overlay(GtkWindow* window, const RgbaImage* overlay);
   Status open_in_system_browser(const std::string& url);
-  // Names the desktop entry after the identifier that claim_single_instance
-  // was given (else after the program) and the application name GLib holds.
+  // Writes the program's desktop entry for the user, naming the running
+  // program and the application name GLib holds (schemes.h).
   Status register_url_schemes(const std::vector<std::string>& schemes);
   Result<InstanceRole> claim_single_instance(const std::string& app_identifier,
                                              std::function<void(std::string)> on_message);

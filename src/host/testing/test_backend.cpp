@@ -122,9 +122,9 @@ void TestBackend::deliver_to_primary(std::string message) {
   if (on_message) on_message(std::move(message));
 }
 
-Status TestBackend::init(BackendEvents& events) {
+Status TestBackend::init(BackendEvents& events, const std::string& app_identifier) {
   events_ = &events;
-  return record("init", "", "");
+  return record("init", "", app_identifier);
 }
 
 int TestBackend::run() {

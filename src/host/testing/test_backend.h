@@ -64,7 +64,7 @@ class TestBackend final : public Backend {
 
   // --- Backend ---
   std::string local_page_origin() const override { return "zun-local://localhost"; }
-  Status init(BackendEvents& events) override;
+  Status init(BackendEvents& events, const std::string& app_identifier) override;
   int run() override;  // ready event, then drains until exit() or nothing is left
   void exit(int code) override;
   bool is_ui_thread() const override;
