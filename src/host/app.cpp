@@ -350,6 +350,13 @@ bool App::has_tray_icon(std::string_view id) const {
   return false;
 }
 
+bool App::set_launcher_count(uint32_t count) {
+  return deliver([count](Backend& b) {
+    b.set_launcher_count(count);
+    return true;
+  });
+}
+
 void App::dispatch(IncomingCall incoming) {
   auto respond = std::move(incoming.respond);
   auto deliver = [respond](bool ok, Json value) { respond(ok, value.dump()); };

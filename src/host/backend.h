@@ -81,6 +81,9 @@ class Backend {
   virtual bool focus_window(const std::string& label) = 0;
   // nullptr removes the overlay.
   virtual void set_taskbar_overlay(const std::string& label, const RgbaImage* image) = 0;
+  // The count on the application's entry in docks and task managers, where the
+  // desktop shows one beside the overlay; 0 hides it.
+  virtual void set_launcher_count(uint32_t count) = 0;
 
   // Tray (UI thread).
   virtual Status create_menu_item(const MenuItemSpec& item) = 0;

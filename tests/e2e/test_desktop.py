@@ -1,10 +1,11 @@
 """The program on the desktop: links from a second launch and from xdg-open,
-its desktop entry, the tray and the window icon's unread disc, toasts, and the
-page scripts of the opener and the notification facility, in the real web view.
+its desktop entry, the tray, the window icon's unread disc and the launcher
+entry's count, toasts, and the page scripts of the opener and the
+notification facility, in the real web view.
 
 The session bus of the run (dbus-run-session) carries desktop_standins.py's
-StatusNotifierWatcher for the whole module and its notification service for
-the tests that want one.
+StatusNotifierWatcher for the whole module, and its notification service and
+launcher-entry monitor for the tests that want them.
 """
 import subprocess
 import time
@@ -20,6 +21,7 @@ ACTIVATION_URL = f"{SERVICE_ORIGIN}/desktop/activate?slug=acme&scope={SCOPE}&eve
 OFFLINE_URL = "zun-local://localhost/index.html"
 RED_DISC = 0xFFB82025  # ARGB, as _NET_WM_ICON holds it
 APP_ID = "com.tarnwelldata.zun"
+DESKTOP_ENTRY_URI = f"application://{APP_ID}.desktop"
 
 
 def not_allowed(command):
@@ -95,8 +97,10 @@ class DesktopTest(DesktopTestCase):
         self.wait_for_page(href)
         self.assertEqual(desktop.process.poll(), None, "one program runs throughout")
 
-    # ---- tray and window icon ----
-    def test_unread_count_titles_the_indicator_and_marks_the_window_icon(self):
+    # ---- tray, window icon and launcher entry ----
+    def test_unread_count_titles_the_indicator_marks_the_window_icon_and_counts_on_the_launcher(self):
+        launcher = BusStandIn("launcher", self.environment.folder)
+        self.addCleanup(launcher.stop)
         before = {r["owner"] for r in self.watcher.records(lambda r: "owner" in r)}
         desktop, _ = self.start_ready()
         item = self.indicator(None, "Lumeno")
@@ -105,14 +109,22 @@ class DesktopTest(DesktopTestCase):
         plain = desktop.icon_pixel(0.75, 0.75)
         self.assertNotEqual(plain, RED_DISC)
 
+        def launcher_updates():
+            return [(r["app_uri"], r["properties"]) for r in launcher.records(lambda r: r.get("signal") == "Update")]
+
         self.assertEqual(self.invoke("desktop_unread", count=3)["ok"], True)
         self.indicator(item["owner"], "Lumeno: 3 unread")
         wait_for("the disc on the window icon", lambda: desktop.icon_pixel(0.75, 0.75) == RED_DISC)
+        wait_for("the launcher's count", lambda: len(launcher_updates()) == 1)
+        self.assertEqual(launcher_updates(),
+                         [(DESKTOP_ENTRY_URI, {"count": 3, "count-visible": True})])
 
         self.assertEqual(self.invoke("desktop_unread", count=0)["ok"], True)
         wait_for("the indicator's title back", lambda: self.watcher.records(
             lambda r: r.get("owner") == item["owner"])[-1]["title"] == "Lumeno")
         wait_for("the plain window icon", lambda: desktop.icon_pixel(0.75, 0.75) == plain)
+        wait_for("the launcher's count hidden", lambda: len(launcher_updates()) == 2)
+        self.assertEqual(launcher_updates()[-1], (DESKTOP_ENTRY_URI, {"count": 0, "count-visible": False}))
 
         quit_id = next(menu_id for menu_id, label in item["menu"] if label == "Quit Lumeno")
         subprocess.run(["gdbus", "call", "--session", "--dest", item["owner"], "--object-path", item["menu_path"],

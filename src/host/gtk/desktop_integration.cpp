@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include "host/gtk/launcher_entry.h"
 #include "host/gtk/notifications.h"
 #include "host/gtk/opener.h"
 #include "host/gtk/overlay.h"
@@ -23,6 +24,7 @@ struct DesktopIntegration::State {
 
   Tray tray;
   FreedesktopToasts toasts;
+  LauncherEntry launcher;
   std::string app_identifier;  // as given to set_app_identifier
   std::unique_ptr<InstanceListener> listener;
   std::string instance_identifier;  // as given to claim_single_instance
@@ -51,6 +53,10 @@ Status DesktopIntegration::set_tray_tooltip(const std::string& tray_id, const st
 
 void DesktopIntegration::set_taskbar_overlay(GtkWindow* window, const RgbaImage* overlay) {
   apply_window_overlay(window, overlay);
+}
+
+void DesktopIntegration::set_launcher_count(uint32_t count) {
+  state_->launcher.send_count(state_->desktop_identifier() + ".desktop", count);
 }
 
 Status DesktopIntegration::open_in_system_browser(const std::string& url) { return open_with_default_handler(url); }

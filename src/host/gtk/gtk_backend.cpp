@@ -182,6 +182,8 @@ void GtkBackend::set_taskbar_overlay(const std::string& label, const RgbaImage* 
   if (BrowserWindow* window = find(label)) desktop_.set_taskbar_overlay(window->window(), image);
 }
 
+void GtkBackend::set_launcher_count(uint32_t count) { desktop_.set_launcher_count(count); }
+
 // ---- desktop roles ----
 
 Status GtkBackend::create_menu_item(const MenuItemSpec& item) { return desktop_.create_menu_item(item); }

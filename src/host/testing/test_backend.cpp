@@ -193,6 +193,10 @@ void TestBackend::set_taskbar_overlay(const std::string& label, const RgbaImage*
   overlays_[label] = image ? std::optional<RgbaImage>(*image) : std::nullopt;
 }
 
+void TestBackend::set_launcher_count(uint32_t count) {
+  (void)record("set_launcher_count", "", std::to_string(count));
+}
+
 std::optional<RgbaImage> TestBackend::overlay(const std::string& label) const {
   std::lock_guard lock(mutex_);
   auto found = overlays_.find(label);
