@@ -9,7 +9,6 @@
 namespace zun::config {
 
 inline constexpr std::string_view product_name = "Tarnwell Zun";
-inline constexpr std::string_view version_text = "0.1.7";
 inline constexpr std::string_view app_identifier = "com.tarnwelldata.zun";
 inline constexpr std::string_view main_window_label = "main";
 // The host serves the built-in pages here; every backend uses this origin.
