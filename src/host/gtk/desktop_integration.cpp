@@ -10,6 +10,7 @@
 #include "host/gtk/single_instance_socket.h"
 #include "host/gtk/tray.h"
 #include "host/gtk/user_folders.h"
+#include "host/update_install.h"
 
 namespace zun::host::gtk {
 
@@ -62,7 +63,7 @@ void DesktopIntegration::set_launcher_count(uint32_t count) {
 Status DesktopIntegration::open_in_system_browser(const std::string& url) { return open_with_default_handler(url); }
 
 Status DesktopIntegration::register_url_schemes(const std::vector<std::string>& schemes) {
-  Result<std::filesystem::path> program = executable_path();
+  Result<std::filesystem::path> program = running_executable();
   if (!program) return program.error();
   std::string identifier = state_->desktop_identifier();
   const char* name = g_get_application_name();
