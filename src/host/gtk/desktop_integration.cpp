@@ -19,7 +19,7 @@ struct DesktopIntegration::State {
   // The app identifier, else the program's file name.
   [[nodiscard]] std::string desktop_identifier() const {
     if (!app_identifier.empty()) return app_identifier;
-    Result<std::filesystem::path> program = executable_path();
+    Result<std::filesystem::path> program = running_executable();
     return program ? program.value().filename().string() : std::string();
   }
 
