@@ -24,7 +24,7 @@ CallingPage remote(const std::string& text) { return CallingPage{false, url::par
 CallingPage local_page() { return CallingPage{true, std::nullopt}; }
 
 bool admitted(std::string_view command, const CallingPage& page, std::string_view window = "main") {
-  static const host::CommandAuthority authority = config::build_command_authority_for_app();
+  static const host::CommandAuthority authority = config::build_command_authority_for_app().value();
   return host::resolve_command_grants(authority, command, window, window, page).has_value();
 }
 
@@ -143,7 +143,7 @@ TEST(Admission, ChannelDataNeedsNoGrant) {
 }
 
 TEST(Admission, AdmittedCallCarriesTheMatchingGrantsInTableOrder) {
-  const host::CommandAuthority authority = config::build_command_authority_for_app();
+  const host::CommandAuthority authority = config::build_command_authority_for_app().value();
   auto from_apex = host::resolve_command_grants(authority, "plugin:updater|check", "main", "main",
                                                 remote(std::string(config::apex_origin) + "/"));
   ASSERT_TRUE(from_apex);
