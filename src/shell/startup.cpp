@@ -93,6 +93,8 @@ int run_desktop_app(std::vector<std::string> args, std::shared_ptr<host::Backend
   return app.value()->run();
 }
 
+int run_desktop_app(int argc, char** argv) { return run_desktop_app(host::take_process_arguments(argc, argv)); }
+
 host::Status setup_app(host::App& app) {
   log_event(host::LogLevel::Info, "event=app_start version=" + host::to_string(app.context().product.version));
 

@@ -100,7 +100,7 @@ class Environment:
 class Desktop:
     """One run of the program, with its own home."""
 
-    def __init__(self, environment, language=None, extra_env=None):
+    def __init__(self, environment, language=None, extra_env=None, args=()):
         self.environment = environment
         self.home = pathlib.Path(tempfile.mkdtemp(prefix="home-", dir=environment.folder))
         env = {k: v for k, v in os.environ.items() if not k.startswith(("LC_", "LANG"))}
@@ -118,7 +118,7 @@ class Desktop:
         script = 'mount --bind "$0" /etc/ssl/certs/ca-certificates.crt && exec "$@"'
         self.output = open(self.home / "program-output.txt", "wb")
         self.process = subprocess.Popen(
-            ["unshare", "--mount", "sh", "-c", script, str(environment.trust_bundle), BINARY],
+            ["unshare", "--mount", "sh", "-c", script, str(environment.trust_bundle), BINARY, *args],
             env=env, stdout=self.output, stderr=subprocess.STDOUT)
 
     def _folders(self):
@@ -304,14 +304,14 @@ class DesktopTestCase(unittest.TestCase):
         if cls.environment:
             cls.environment.close()
 
-    def start(self, language=None, mode="ready", extra_env=None):
+    def start(self, language=None, mode="ready", extra_env=None, args=()):
         service = self.environment.service
         service.set_mode(mode)
         with service.lock:
             service.reports.clear()
             service.hits.clear()
             service.actions.clear()
-        desktop = Desktop(self.environment, language, extra_env)
+        desktop = Desktop(self.environment, language, extra_env, args)
         self.addCleanup(desktop.stop)
         return desktop
 
