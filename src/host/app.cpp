@@ -15,11 +15,15 @@ std::string not_allowed_text(std::string_view command) {
   return "command " + std::string(command) + " not allowed by the application's capabilities";
 }
 std::string not_found_text(std::string_view command) { return "command " + std::string(command) + " not found"; }
+std::string too_large_text(std::string_view command) {
+  return "command " + std::string(command) + " refused: its arguments are larger than " +
+         std::to_string(max_command_body_bytes) + " bytes";
+}
 
 std::optional<Json> parse_arguments(const std::string& body) {
   if (body.empty()) return Json::object();
-  Json args = Json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (args.is_discarded() || !args.is_object()) return std::nullopt;
+  std::optional<Json> args = parse_json(body);
+  if (!args || !args->is_object()) return std::nullopt;
   return args;
 }
 
@@ -364,6 +368,11 @@ bool App::has_tray_icon(std::string_view id) const {
 void App::dispatch(IncomingCall incoming) {
   auto respond = std::move(incoming.respond);
   auto deliver = [respond](bool ok, Json value) { respond(ok, value.dump()); };
+  // Before anything else looks at the call: its body is never parsed.
+  if (incoming.body.size() > max_command_body_bytes) {
+    deliver(false, error_from_string(too_large_text(incoming.command)));
+    return;
+  }
 
   // The page that made the call is the frame whose Origin came with it, not
   // the top page: a cross-origin frame is never mistaken for its parent.

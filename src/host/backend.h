@@ -3,6 +3,7 @@
 // host (app.h) does all bookkeeping and calls these from the UI thread unless a
 // method says otherwise. A backend library (gtk, testing) provides make_backend().
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,12 +18,20 @@ namespace zun::host {
 
 class ToastRuntime;
 
+// The largest body a command call may carry. The largest real arguments are
+// those of a notification (target link up to 2,048 bytes, title 240, body
+// 1,000), under 7 KB even with every character escaped; 64 KiB leaves room
+// for the notification facility's batches. The host refuses a larger body
+// before admission, and a transport that reads the body as a stream stops one
+// byte past this bound, so a refused call never costs more memory than that.
+inline constexpr std::size_t max_command_body_bytes = 64 * 1024;
+
 // A page's command call as the transport received it. `origin` is the Origin
 // of the frame that made the call (not of the top page), as the engine reports it.
 struct IncomingCall {
   std::string webview_label;
   std::string command;
-  std::string body;  // JSON text of the arguments
+  std::string body;  // JSON text of the arguments, or its first max_command_body_bytes + 1 bytes
   std::string origin;
   std::function<void(bool ok, std::string json)> respond;  // called once, on the UI thread
 };

@@ -58,10 +58,10 @@ Result<Channel> take_channel_arg(const CommandCall& call, std::string_view key) 
 }
 
 Result<Json> fetch_channel_data(ChannelStore& store, const std::string& webview_label, const std::string& body) {
-  Json args = Json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (args.is_discarded() || !args.is_object() || !args.contains("id"))
+  std::optional<Json> args = parse_json(body);
+  if (!args || !args->is_object() || !args->contains("id"))
     return fail("invalid args for command plugin:__channel|fetch: expected {\"id\": <channel number>}");
-  const Json& id = args["id"];
+  const Json& id = (*args)["id"];
   if (!id.is_number_unsigned() || id.get<std::uint64_t>() > UINT32_MAX)
     return fail("invalid args `id` for command `plugin:__channel|fetch`: expected an integer from 0 to 4294967295");
   return store.fetch(webview_label, static_cast<ChannelId>(id.get<std::uint64_t>()));

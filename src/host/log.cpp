@@ -1,8 +1,14 @@
 #include "host/log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -22,7 +28,9 @@ constexpr std::string_view level_name(LogLevel level) {
 }
 
 // One output file with the size it has reached in this process. Lines that
-// could not be written stay pending and go out with the next line.
+// cannot be written stay pending, oldest first, and go out before the next
+// line; beyond max_pending_log_bytes the oldest are dropped (the newest line
+// is always kept), and one line in the file says so where they are missing.
 class FileOutput {
  public:
   FileOutput(std::filesystem::path path, uint64_t max_size) : path_(std::move(path)), max_size_(max_size) {}
@@ -31,11 +39,18 @@ class FileOutput {
   FileOutput& operator=(const FileOutput&) = delete;
 
   Status open() {
-    file_ = std::fopen(path_.c_str(), "ab");
-    if (!file_) return fail("cannot open log file " + path_.string());
-    std::error_code error;
-    auto size = std::filesystem::file_size(path_, error);
-    tracked_ = error ? 0 : size;
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    struct stat info {};
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0) {
+      close();
+      return fail("cannot open log file " + path_.string());
+    }
+    tracked_ = static_cast<uint64_t>(info.st_size);
+    // A line cut short went to a file that is no longer at the path: it
+    // starts again whole in this one.
+    if (info.st_dev != dev_ || info.st_ino != ino_) front_written_ = 0;
+    dev_ = info.st_dev;
+    ino_ = info.st_ino;
     return success();
   }
 
@@ -47,35 +62,84 @@ class FileOutput {
     return open();
   }
 
-  void write(const std::string& line) {
-    pending_ += line;
-    if (!file_ && !open()) return report("cannot open the log file");
-    if (tracked_ != 0 && tracked_ + pending_.size() > max_size_) {
-      if (!renew()) return report("cannot renew the log file");
-    }
-    if (std::fwrite(pending_.data(), 1, pending_.size(), file_) != pending_.size() || std::fflush(file_) != 0) {
-      // What reached the file is unknown; keep the lines and reopen next time.
-      close();
-      return report("cannot write the log file");
-    }
-    tracked_ += pending_.size();
-    pending_.clear();
+  void write(std::string line) {
+    pending_bytes_ += line.size();
+    pending_.push_back(Pending{std::move(line), 0});
+    drop_oldest_beyond_bound();
+    flush();
   }
 
   [[nodiscard]] uint64_t tracked_size() const { return tracked_; }
 
  private:
+  struct Pending {
+    std::string line;
+    uint64_t notice_of = 0;  // not 0: the line that says so many records were dropped
+  };
+
+  // A line whose head is in the file is never dropped: its tail must follow.
+  void drop_oldest_beyond_bound() {
+    while (pending_bytes_ > max_pending_log_bytes) {
+      std::size_t oldest = front_written_ != 0 ? 1 : 0;
+      if (pending_.size() - oldest < 2) return;
+      Pending& dropped = pending_[oldest];
+      dropped_ += dropped.notice_of != 0 ? dropped.notice_of : 1;
+      pending_bytes_ -= dropped.line.size();
+      pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(oldest));
+    }
+  }
+
+  // Each line goes whole into one file, in order: one that would take the
+  // file past its bound renews it first, and one that a failing write cut
+  // short goes on from the first byte that did not reach the file.
+  void flush() {
+    if (fd_ < 0 && !open()) return report("cannot open the log file");
+    if (dropped_ != 0 && front_written_ == 0) {
+      std::string notice = format_log_line(LogRecord{LogLevel::Warn, "log",
+                                                     std::to_string(dropped_) +
+                                                         " records were dropped while the log file could not be written",
+                                                     std::chrono::system_clock::now()});
+      pending_bytes_ += notice.size();
+      pending_.push_front(Pending{std::move(notice), dropped_});
+      dropped_ = 0;
+    }
+    while (!pending_.empty()) {
+      const std::string& line = pending_.front().line;
+      if (front_written_ == 0 && tracked_ != 0 && tracked_ + line.size() > max_size_) {
+        if (!renew()) return report("cannot renew the log file");
+      }
+      while (front_written_ < line.size()) {
+        ssize_t written = ::write(fd_, line.data() + front_written_, line.size() - front_written_);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+          close();  // opened again next time, in case the path now names another file
+          return report("cannot write the log file");
+        }
+        front_written_ += static_cast<std::size_t>(written);
+        tracked_ += static_cast<uint64_t>(written);
+      }
+      pending_bytes_ -= line.size();
+      pending_.pop_front();
+      front_written_ = 0;
+    }
+  }
+
   void close() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
   }
   void report(const char* what) const { std::fprintf(stderr, "log: %s (%s)\n", what, path_.c_str()); }
 
   std::filesystem::path path_;
   uint64_t max_size_;
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
+  dev_t dev_ = 0;  // the file open now, or last open
+  ino_t ino_ = 0;
   uint64_t tracked_ = 0;
-  std::string pending_;
+  std::deque<Pending> pending_;
+  std::size_t pending_bytes_ = 0;
+  std::size_t front_written_ = 0;  // bytes of the oldest pending line already in the file
+  uint64_t dropped_ = 0;           // records dropped since the last notice was queued
 };
 
 struct Logger {

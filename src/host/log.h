@@ -36,6 +36,11 @@ struct LogSettings {
   uint64_t max_file_size = 40'000;
 };
 
+// What a file output holds back while its file cannot be written: the last
+// few hundred records, a small fixed amount of memory however long the
+// failure lasts.
+inline constexpr std::size_t max_pending_log_bytes = 64 * 1024;
+
 [[nodiscard]] LogSettings new_log_settings();
 void clear_log_targets(LogSettings& settings);
 void add_log_target(LogSettings& settings, LogFileTarget target);

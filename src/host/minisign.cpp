@@ -97,7 +97,8 @@ Result<MinisignPublicKey> parse_minisign_public_key(std::string_view base64_key_
   return key;
 }
 
-Status verify_minisign(const MinisignPublicKey& key, std::string_view base64_signature_file, std::string_view data) {
+Result<std::string> verify_minisign(const MinisignPublicKey& key, std::string_view base64_signature_file,
+                                    std::string_view data) {
   auto parsed = parse_signature(base64_signature_file);
   if (!parsed) return parsed.error();
   const Signature& signature = parsed.value();
@@ -118,7 +119,7 @@ Status verify_minisign(const MinisignPublicKey& key, std::string_view base64_sig
   signed_comment += signature.trusted_comment;
   if (!ed25519_valid(signature.global_signature.data(), signed_comment, key))
     return fail("the update signature's trusted comment is invalid");
-  return success();
+  return signature.trusted_comment;
 }
 
 }  // namespace zun::host

@@ -29,9 +29,10 @@ struct MinisignPublicKey {
 
 [[nodiscard]] Result<MinisignPublicKey> parse_minisign_public_key(std::string_view base64_key_file);
 
-// Success only when the signature is made by this key (same key id), is valid
-// for `data` by its algorithm, and its trusted comment's global signature holds.
-[[nodiscard]] Status verify_minisign(const MinisignPublicKey& key, std::string_view base64_signature_file,
-                                     std::string_view data);
+// The signature's trusted comment, only when the signature is made by this key
+// (same key id), is valid for `data` by its algorithm, and the comment's global
+// signature holds.
+[[nodiscard]] Result<std::string> verify_minisign(const MinisignPublicKey& key, std::string_view base64_signature_file,
+                                                  std::string_view data);
 
 }  // namespace zun::host

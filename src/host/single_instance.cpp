@@ -65,11 +65,11 @@ std::optional<std::string> encode_second_launch(const SecondLaunch& launch) {
 
 std::optional<SecondLaunch> decode_second_launch(std::string_view message) {
   if (message.size() > max_second_launch_message_bytes) return std::nullopt;
-  Json parsed = Json::parse(message, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded() || !parsed.is_object() || parsed.size() != 2) return std::nullopt;
-  auto folder = parsed.find(folder_key);
-  auto args = parsed.find(args_key);
-  if (folder == parsed.end() || args == parsed.end() || !folder->is_string() || !args->is_array()) return std::nullopt;
+  std::optional<Json> parsed = parse_json(message);
+  if (!parsed || !parsed->is_object() || parsed->size() != 2) return std::nullopt;
+  auto folder = parsed->find(folder_key);
+  auto args = parsed->find(args_key);
+  if (folder == parsed->end() || args == parsed->end() || !folder->is_string() || !args->is_array()) return std::nullopt;
   if (!std::ranges::all_of(*args, [](const Json& arg) { return arg.is_string(); })) return std::nullopt;
   return SecondLaunch{args->get<std::vector<std::string>>(), folder->get<std::string>()};
 }

@@ -96,16 +96,41 @@ Status download_update(FoundUpdate& update, const UpdaterState& state, const Cha
   return success();
 }
 
+// The signed trusted comment against the offer (the form is in updater.h). The
+// offer is newer than the running version, or check would not have made it.
+Status check_signed_identity(std::string_view comment, const UpdateOffer& offer) {
+  constexpr std::string_view version_field = "version:";
+  constexpr std::string_view platform_field = " platform:";
+  std::size_t platform_at = comment.find(platform_field);
+  std::string_view version_text, platform;
+  if (comment.starts_with(version_field) && platform_at != std::string_view::npos) {
+    version_text = comment.substr(version_field.size(), platform_at - version_field.size());
+    platform = comment.substr(platform_at + platform_field.size());
+  }
+  if (version_text.empty() || platform.empty() || version_text.find(' ') != std::string_view::npos ||
+      platform.find(' ') != std::string_view::npos)
+    return fail("its signature's trusted comment is not of the form \"version:<version> platform:<platform>\"");
+  if (platform != update_platform_key)
+    return fail("it is signed for the platform " + std::string(platform) + ", not " +
+                std::string(update_platform_key));
+  auto version = parse_semantic_version(version_text);
+  if (!version || compare_versions(*version, offer.version) != 0)
+    return fail("it is signed as version " + std::string(version_text) + ", not the offered " +
+                to_string(offer.version));
+  return success();
+}
+
 Status install_update(const FoundUpdate& update, const UpdaterState& state) {
   std::shared_ptr<const std::string> package = update.package();
   if (!package) return fail("the update has not been downloaded");
   auto key = parse_minisign_public_key(state.settings.pubkey);
   if (!key) return key.error();
   // Nothing of the package is written anywhere before it has passed.
-  if (Status verified = verify_minisign(key.value(), update.offer().signature, *package); !verified)
-    return fail("the update was not installed: " + verified.error().text);
-  auto target = state.options.install_target ? Result<std::filesystem::path>(*state.options.install_target)
-                                             : running_executable();
+  auto comment = verify_minisign(key.value(), update.offer().signature, *package);
+  if (!comment) return fail("the update was not installed: " + comment.error().text);
+  if (Status identity = check_signed_identity(comment.value(), update.offer()); !identity)
+    return fail("the update was not installed: " + identity.error().text);
+  auto target = running_executable(state.options.executable_link);
   if (!target) return target.error();
   return replace_file_atomically(target.value(), *package);
 }
@@ -175,8 +200,9 @@ Result<UpdaterSettings> read_updater_settings(const Json& plugin_settings) {
 }
 
 Result<std::optional<UpdateOffer>> read_update_feed(std::string_view text, const SemanticVersion& current) {
-  Json feed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (feed.is_discarded() || !feed.is_object()) return fail("the update feed is not a JSON object");
+  std::optional<Json> parsed = parse_json(text);
+  if (!parsed || !parsed->is_object()) return fail("the update feed is not a JSON object");
+  Json& feed = *parsed;
   auto version_text = feed_string(feed, "version", "version");
   if (!version_text) return version_text.error();
   auto version = parse_semantic_version(version_text.value()->get_ref<const std::string&>());

@@ -18,8 +18,18 @@
 //       the channel onEvent receives {"event": "Started", "data": {"contentLength": n|null}},
 //       {"event": "Progress", "data": {"chunkLength": n}}..., {"event": "Finished"}
 //   install {rid}                  -> null once the downloaded package has passed
-//       the signature check against "pubkey" and replaced the executable
+//       the signature check against "pubkey", its signed identity matches the
+//       offer, and it has replaced the executable
 //   download_and_install {rid, onEvent} -> both in turn
+//
+// A feed's own version text is not signed, so the signature says what the
+// package is: its trusted comment is exactly
+//   version:<semantic version> platform:<platform key>
+// for example "version:0.1.8 platform:linux-x86_64" (minisign -t). An install
+// goes ahead only when that version equals the offer's (which check found
+// newer than the running one) and the platform is this build's
+// update_platform_key; an old or foreign package under a claimed version is
+// refused before anything is written.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -63,10 +73,11 @@ struct UpdateOffer {
 [[nodiscard]] Result<std::optional<UpdateOffer>> read_update_feed(std::string_view text,
                                                                  const SemanticVersion& current);
 
-// What tests change: the CA that libcurl trusts, and the file an install replaces.
+// What tests change: the CA that libcurl trusts, and the link that names the
+// running executable, which an install replaces.
 struct UpdaterOptions {
   std::optional<std::filesystem::path> ca_file;
-  std::optional<std::filesystem::path> install_target;
+  std::filesystem::path executable_link = "/proc/self/exe";
 };
 
 [[nodiscard]] Plugin init_updater_plugin(UpdaterOptions options = {});

@@ -74,11 +74,11 @@ std::optional<url::Url> received_link_target(const url::Url& link) {
 std::optional<std::vector<url::Url>> parse_json_url_list(std::string_view payload) {
   // The parser's strict mode allows only its white space (space, tab, line
   // feed, carriage return) after the value.
-  host::Json list = host::Json::parse(payload, nullptr, /*allow_exceptions=*/false);
-  if (list.is_discarded() || !list.is_array()) return std::nullopt;
+  std::optional<host::Json> list = host::parse_json(payload);
+  if (!list || !list->is_array()) return std::nullopt;
   std::vector<url::Url> links;
-  links.reserve(list.size());
-  for (const host::Json& element : list) {
+  links.reserve(list->size());
+  for (const host::Json& element : *list) {
     if (!element.is_string()) return std::nullopt;
     auto link = url::parse(element.get_ref<const std::string&>());
     if (!link) return std::nullopt;

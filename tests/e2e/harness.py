@@ -66,12 +66,15 @@ def skip_reason():
 
 
 class Environment:
-    """One stand-in, one test CA and one window manager for a test module."""
+    """One stand-in, one test CA and one window manager for a test module;
+    serve=False leaves the stand-in's ports to a run that brings its own."""
 
-    def __init__(self):
+    def __init__(self, serve=True):
         self.folder = pathlib.Path(tempfile.mkdtemp(prefix="zun-e2e-"))
-        standin.make_test_ca(self.folder / "certs")
-        self.service = standin.StandIn(PORT, HTTP_PORT, self.folder / "certs").start()
+        self.service = None
+        if serve:
+            standin.make_test_ca(self.folder / "certs")
+            self.service = standin.StandIn(PORT, HTTP_PORT, self.folder / "certs").start()
         self.window_manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(0.5)
 
@@ -93,7 +96,8 @@ class Environment:
     def close(self):
         self.window_manager.terminate()
         self.window_manager.wait(timeout=10)
-        self.service.stop()
+        if self.service:
+            self.service.stop()
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
@@ -102,6 +106,7 @@ class Desktop:
 
     def __init__(self, environment, language=None, extra_env=None, args=()):
         self.environment = environment
+        self.program_args = tuple(args)
         self.home = pathlib.Path(tempfile.mkdtemp(prefix="home-", dir=environment.folder))
         env = {k: v for k, v in os.environ.items() if not k.startswith(("LC_", "LANG"))}
         env.update(self._folders())
@@ -113,13 +118,16 @@ class Desktop:
         env.update(extra_env or {})
         self.env = env
         self._install_recording_browser()
-        # In a private mount namespace, bind the bundle with the test CA over
-        # the system bundle, then start the program; nothing else sees it.
-        script = 'mount --bind "$0" /etc/ssl/certs/ca-certificates.crt && exec "$@"'
         self.output = open(self.home / "program-output.txt", "wb")
-        self.process = subprocess.Popen(
-            ["unshare", "--mount", "sh", "-c", script, str(environment.trust_bundle), BINARY, *args],
-            env=env, stdout=self.output, stderr=subprocess.STDOUT)
+        self.process = subprocess.Popen(self.command(), env=env, stdout=self.output, stderr=subprocess.STDOUT)
+
+    def command(self):
+        """What starts the run: in a private mount namespace, bind the bundle
+        with the test CA over the system bundle, then start the program;
+        nothing else sees it."""
+        script = 'mount --bind "$0" /etc/ssl/certs/ca-certificates.crt && exec "$@"'
+        return ["unshare", "--mount", "sh", "-c", script, str(self.environment.trust_bundle), BINARY,
+                *self.program_args]
 
     def _folders(self):
         folders = {

@@ -9,6 +9,7 @@
 #include "host/gtk/single_instance_socket.h"
 #include "host/gtk/tray.h"
 #include "host/gtk/user_folders.h"
+#include "host/update_install.h"
 
 namespace zun::host::gtk {
 
@@ -44,7 +45,7 @@ void DesktopIntegration::set_taskbar_overlay(GtkWindow* window, const RgbaImage*
 Status DesktopIntegration::open_in_system_browser(const std::string& url) { return open_with_default_handler(url); }
 
 Status DesktopIntegration::register_url_schemes(const std::vector<std::string>& schemes) {
-  Result<std::filesystem::path> program = executable_path();
+  Result<std::filesystem::path> program = running_executable();
   if (!program) return program.error();
   std::string desktop_id = state_->app_identifier;
   if (desktop_id.empty()) desktop_id = program.value().filename().string();

@@ -8,6 +8,7 @@
 #include "gtk_embedded.h"
 #include "host/gtk/app_icon.h"
 #include "host/gtk/browser_window.h"
+#include "host/update_install.h"
 
 namespace zun::host::gtk {
 namespace {
@@ -35,18 +36,6 @@ void queue_on_main_context(Job job, int priority) {
   g_source_set_callback(source, run_job, new Job(std::move(job)), free_job);
   g_source_attach(source, g_main_context_default());
   g_source_unref(source);
-}
-
-// The executable's own path; after an update replaced it the link names the
-// old file as "(deleted)", and the path is that of the new one.
-std::string own_executable() {
-  gchar* target = g_file_read_link("/proc/self/exe", nullptr);
-  if (!target) return "/proc/self/exe";
-  std::string path(target);
-  g_free(target);
-  constexpr std::string_view deleted = " (deleted)";
-  if (path.ends_with(deleted)) path.resize(path.size() - deleted.size());
-  return path;
 }
 
 }  // namespace
@@ -202,7 +191,9 @@ ToastRuntime& GtkBackend::toast_runtime() { return desktop_.toast_runtime(); }
 // ---- process, folders, icon, time ----
 
 Status GtkBackend::spawn_self(const std::vector<std::string>& args) {
-  std::vector<std::string> list{own_executable()};
+  // After an update the path names the new file, which is what starts.
+  Result<std::filesystem::path> program = running_executable();
+  std::vector<std::string> list{program ? program.value().string() : "/proc/self/exe"};
   if (args.size() > 1) list.insert(list.end(), args.begin() + 1, args.end());
   std::vector<char*> argv;
   for (std::string& arg : list) argv.push_back(arg.data());

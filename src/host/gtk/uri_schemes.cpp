@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "host/gtk/bridge_body.h"
 #include "host/gtk/gobject_ptr.h"
 
 namespace zun::host::gtk {
@@ -94,19 +95,6 @@ bool addressed_to_our_host(WebKitURISchemeRequest* request) {
   return ours;
 }
 
-std::string read_body(WebKitURISchemeRequest* request) {
-  std::string body;
-  GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
-  if (!stream) return body;
-  char chunk[16384];
-  for (;;) {
-    gssize got = g_input_stream_read(stream.get(), chunk, sizeof chunk, nullptr, nullptr);
-    if (got <= 0) break;
-    body.append(chunk, static_cast<std::size_t>(got));
-  }
-  return body;
-}
-
 std::optional<std::string> command_of(WebKitURISchemeRequest* request) {
   const char* path = webkit_uri_scheme_request_get_path(request);
   if (!path || path[0] != '/' || path[1] == '\0') return std::nullopt;
@@ -134,7 +122,8 @@ void handle_bridge(WebKitURISchemeRequest* request, gpointer data) {
   if (!label || !command) return refuse(request, "not a command call");
 
   auto pending = std::make_shared<PendingCall>(request, origin_of(request));
-  IncomingCall call{*label, *command, read_body(request), origin_of(request),
+  GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
+  IncomingCall call{*label, *command, read_command_body(body.get()), origin_of(request),
                     [pending](bool ok, std::string json) {
                       on_ui_thread([pending, ok, json = std::move(json)] { pending->finish(ok, json); });
                     }};

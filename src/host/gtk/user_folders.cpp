@@ -46,13 +46,6 @@ Result<fs::path> user_runtime_folder() {
   return folder;
 }
 
-Result<fs::path> executable_path() {
-  std::error_code error;
-  fs::path path = fs::read_symlink("/proc/self/exe", error);
-  if (error) return fail("cannot find the running program: " + error.message());
-  return path;
-}
-
 Status write_file_atomically(const fs::path& file, std::string_view text) {
   std::error_code error;
   fs::create_directories(file.parent_path(), error);

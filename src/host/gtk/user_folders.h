@@ -17,9 +17,6 @@ namespace zun::host::gtk {
 // another user owns it or may enter it.
 [[nodiscard]] Result<std::filesystem::path> user_runtime_folder();
 
-// The running program's file (/proc/self/exe resolved).
-[[nodiscard]] Result<std::filesystem::path> executable_path();
-
 // Writes `text` to `file` through a temporary file in the same folder and a
 // rename, so that readers see the old or the new content, never a part.
 [[nodiscard]] Status write_file_atomically(const std::filesystem::path& file, std::string_view text);

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "shell/log_event.h"
 #include "shell/startup.h"
@@ -131,6 +136,87 @@ TEST_F(LogFileTest, FailedWriteStaysPendingAndGoesOutWithTheNextLine) {
   ASSERT_NE(first, std::string::npos);
   ASSERT_NE(second, std::string::npos);
   EXPECT_LT(first, second);
+}
+
+// The lines of the file, each without its line feed; a last line without one
+// (a fragment) is kept as it is.
+std::vector<std::string> lines_of(const std::string& content) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = content.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(content.substr(start, end - start));
+  if (start < content.size()) lines.push_back(content.substr(start));
+  return lines;
+}
+
+TEST_F(LogFileTest, WhileWritesFailOnlyTheNewestRecordsWaitAndOneLineTellsWhatWasDropped) {
+  std::filesystem::create_directories(file().parent_path());
+  std::filesystem::create_symlink("/dev/full", file());
+  ASSERT_TRUE(start());
+  // 1.2 MB of records: more than the whole file may hold.
+  constexpr int records = 20000;
+  for (int i = 0; i < records; ++i) info("event=record_" + std::to_string(100000 + i));
+  std::filesystem::remove(file());
+  info("event=resumed");
+
+  std::string content = test::read_file(file());
+  EXPECT_LE(content.size(), bound);
+  std::vector<std::string> lines = lines_of(content);
+  ASSERT_GE(lines.size(), 3u);
+  std::smatch notice;
+  ASSERT_TRUE(std::regex_match(lines[0], notice,
+                               std::regex(R"(\[[-0-9]+\]\[[:0-9]+\]\[log\]\[WARN\] (\d+) records were dropped )"
+                                          R"(while the log file could not be written)")))
+      << lines[0];
+  // The records that waited are the newest, in order, up to the last one.
+  const int dropped = std::stoi(notice[1]);
+  const int kept = static_cast<int>(lines.size()) - 2;
+  EXPECT_EQ(dropped + kept, records);
+  std::size_t kept_bytes = 0;
+  for (int i = 0; i < kept; ++i) {
+    EXPECT_TRUE(lines[1 + i].ends_with("event=record_" + std::to_string(100000 + dropped + i))) << lines[1 + i];
+    kept_bytes += lines[1 + i].size() + 1;
+  }
+  EXPECT_LE(kept_bytes, max_pending_log_bytes);
+  EXPECT_GT(kept_bytes, max_pending_log_bytes - 200);  // the bound, less about two lines
+  EXPECT_TRUE(lines.back().ends_with("event=resumed"));
+}
+
+// Writes that stop part-way (the file size limit stands in for a full disk).
+TEST_F(LogFileTest, AWriteCutShortGoesOnWhereItStoppedAndNoFragmentIsWrittenTwice) {
+  ASSERT_TRUE(start());
+  info("event=first");
+  const uint64_t before = std::filesystem::file_size(file());
+  struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes) {
+      getrlimit(RLIMIT_FSIZE, &saved);
+      previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+      rlimit limited = saved;
+      limited.rlim_cur = bytes;
+      setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+      setrlimit(RLIMIT_FSIZE, &saved);
+      std::signal(SIGXFSZ, previous_handler);
+    }
+    rlimit saved{};
+    void (*previous_handler)(int) = nullptr;
+  };
+  {
+    FileSizeLimit limit(before + 20);  // the next line gets 20 bytes in, then no more
+    info("event=second_cut_short");
+    info("event=third");
+  }
+  info("event=fourth");
+
+  std::vector<std::string> lines = lines_of(test::read_file(file()));
+  ASSERT_EQ(lines.size(), 4u) << test::read_file(file());
+  const char* messages[] = {"event=first", "event=second_cut_short", "event=third", "event=fourth"};
+  std::regex whole(R"(\[[-0-9]+\]\[[:0-9]+\]\[tnw_zun_desktop\]\[INFO\] event=[a-z_]+)");
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_TRUE(std::regex_match(lines[i], whole)) << lines[i];
+    EXPECT_TRUE(lines[i].ends_with(messages[i])) << lines[i];
+  }
 }
 
 TEST_F(LogFileTest, NothingIsFormedBeforeTheLoggerStarts) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,12 +105,19 @@ struct Environment {
     return "https://127.0.0.1:" + std::to_string(port) + "/" + std::string(path);
   }
 
-  // Signs the served file `name` and gives the signature in the feed's form.
-  [[nodiscard]] std::string sign(const std::string& name, bool legacy = false, std::string_view key = "key") const {
+  // The trusted comment a release signs a package with.
+  static std::string identity(const std::string& version, std::string_view platform = update_platform_key) {
+    return "version:" + version + " platform:" + std::string(platform);
+  }
+
+  // Signs the served file `name` as a release does, with the package's
+  // identity as trusted comment, and gives the signature in the feed's form.
+  [[nodiscard]] std::string sign(const std::string& name, bool legacy = false, std::string_view key = "key",
+                                 const std::string& comment = identity("0.2.0")) const {
     const std::string b = folder.path().string();
     const std::string sig = b + "/" + name + ".minisig";
     run("minisign -S " + std::string(legacy ? "-l " : "") + "-s " + b + "/" + std::string(key) + ".sec -m " +
-        (root / name).string() + " -x " + sig + " -t 'build of " + name + "'");
+        (root / name).string() + " -x " + sig + " -t '" + comment + "'");
     return base64(read_file(sig));
   }
 
@@ -145,11 +153,19 @@ class Updater : public ::testing::Test {
     fs::permissions(target, fs::perms(0755));
   }
 
+  // The install replaces what `executable_link` names: here the test's own
+  // program file, unless a test points the link elsewhere.
   UpdaterOptions options(bool trust_test_ca = true) {
     UpdaterOptions chosen;
     if (trust_test_ca) chosen.ca_file = environment->folder.path() / "ca.pem";
-    chosen.install_target = target;
+    chosen.executable_link = link_to(target);
     return chosen;
+  }
+  fs::path link_to(const fs::path& file) {
+    fs::path link = work.path() / "exe";
+    fs::remove(link);
+    fs::create_symlink(file, link);
+    return link;
   }
 
   std::unique_ptr<test::TestApp> app_for(const std::string& feed, UpdaterOptions chosen, std::string pubkey = "") {
@@ -173,11 +189,13 @@ class Updater : public ::testing::Test {
     EXPECT_EQ(entries, 1u) << "a stray file was left beside the program";
   }
 
-  // A served package with its feed; gives the feed's name.
-  std::string publish(const std::string& name, const std::string& bytes, bool legacy = false) {
+  // A served package with its feed, signed as that version; gives the feed's name.
+  std::string publish(const std::string& name, const std::string& bytes, bool legacy = false,
+                      const std::string& version = "0.2.0") {
     environment->serve(name, bytes);
     std::string feed = name + ".json";
-    environment->serve_feed(feed, "0.2.0", environment->url(name), environment->sign(name, legacy));
+    environment->serve_feed(feed, version, environment->url(name),
+                            environment->sign(name, legacy, "key", Environment::identity(version)));
     return feed;
   }
 
@@ -249,6 +267,48 @@ TEST_F(Updater, InstallsAVerifiedPackageInOneStepWithProgress) {
   }
 }
 
+// Once an install has renamed the new file over the running program, the
+// kernel names the running one "<path> (deleted)"; a second install in the same
+// run must still replace <path> and leave nothing beside it.
+TEST_F(Updater, ASecondInstallInOneRunReplacesTheProgramAgain) {
+  // The running program: a copy of sleep started from the target's path.
+  struct RunningProgram {
+    pid_t pid = -1;
+    ~RunningProgram() {
+      if (pid <= 0) return;
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } running;
+  fs::copy_file("/bin/sleep", target, fs::copy_options::overwrite_existing);
+  std::string seconds = "60";
+  char* argv[] = {seconds.data(), seconds.data(), nullptr};
+  ASSERT_EQ(posix_spawn(&running.pid, target.c_str(), nullptr, nullptr, argv, environ), 0);
+  const fs::path running_link = "/proc/" + std::to_string(running.pid) + "/exe";
+  for (int i = 0; i < 500 && fs::read_symlink(running_link) != target; ++i) usleep(10000);
+  ASSERT_EQ(fs::read_symlink(running_link), target);
+  UpdaterOptions chosen = options();
+  chosen.executable_link = running_link;
+  auto app = app_for("twice.json", chosen);
+
+  for (const std::string version : {"0.2.0", "0.3.0"}) {
+    const std::string package = "the program of " + version;
+    environment->serve("twice.bin", package);
+    environment->serve_feed("twice.json", version, environment->url("twice.bin"),
+                            environment->sign("twice.bin", false, "key", Environment::identity(version)));
+    auto found = app->call("plugin:updater|check", service_page);
+    ASSERT_TRUE(found.ok) << found.value;
+    auto installed = app->call("plugin:updater|download_and_install", service_page,
+                               {{"rid", found.value["rid"]}, {"onEvent", 4}});
+    EXPECT_TRUE(installed.ok) << version << ": " << installed.value;
+    EXPECT_EQ(read_file(target), package);
+    EXPECT_EQ(fs::read_symlink(running_link), target.string() + " (deleted)");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(install_folder)) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"tnw-zun-desktop"}) << version;
+  }
+}
+
 TEST_F(Updater, DownloadThenInstallAndTheUpdateIsReleasedByClose) {
   const std::string package = "two-step program";
   auto app = app_for(publish("steps.bin", package), options());
@@ -302,6 +362,7 @@ TEST_F(Updater, RefusesEveryPackageThatFailsVerificationAndReplacesNothing) {
   environment->serve("flipped.bin", flipped);
   const std::string good = environment->sign("signed.bin");
   const std::string by_other_key = environment->sign("signed.bin", false, "other");
+  auto signed_as = [](const std::string& comment) { return environment->sign("signed.bin", false, "key", comment); };
   // Signature line bytes: 0-1 algorithm, 2-9 key id, 10-73 signature.
   struct Case {
     const char* what;
@@ -309,6 +370,7 @@ TEST_F(Updater, RefusesEveryPackageThatFailsVerificationAndReplacesNothing) {
     std::string signature;
     std::string expected;
     std::string pubkey = "";
+    std::string offered = "0.2.0";
   };
   const std::vector<Case> cases = {
       {"a flipped byte in the package", "flipped.bin", good, "signature is invalid"},
@@ -332,9 +394,22 @@ TEST_F(Updater, RefusesEveryPackageThatFailsVerificationAndReplacesNothing) {
       {"a signature without its trusted comment", "signed.bin", base64("untrusted comment: x\nRWQ=\n"), "malformed"},
       {"a configured key that is not Base64", "signed.bin", good, "public key is not valid Base64", "***"},
       {"a configured key of the wrong form", "signed.bin", good, "public key is malformed", base64("just text\n")},
+      // Genuine signatures whose signed identity is not the offer.
+      {"an old package offered as a newer version", "signed.bin", signed_as(Environment::identity("0.1.5")),
+       "signed as version 0.1.5, not the offered 99.0.0", "", "99.0.0"},
+      {"a package one version off the offer", "signed.bin", signed_as(Environment::identity("0.2.1")),
+       "signed as version 0.2.1, not the offered 0.2.0"},
+      {"a package of another platform", "signed.bin", signed_as(Environment::identity("0.2.0", "windows-x86_64")),
+       "signed for the platform windows-x86_64"},
+      {"a trusted comment without version and platform", "signed.bin", signed_as("build of signed.bin"),
+       "not of the form \"version:<version> platform:<platform>\""},
+      {"the fields in the other order", "signed.bin",
+       signed_as("platform:" + std::string(update_platform_key) + " version:0.2.0"), "not of the form"},
+      {"a field more", "signed.bin", signed_as(Environment::identity("0.2.0") + " channel:stable"),
+       "not of the form"},
   };
   for (const Case& c : cases) {
-    environment->serve_feed("bad.json", "0.2.0", environment->url(c.package), c.signature);
+    environment->serve_feed("bad.json", c.offered, environment->url(c.package), c.signature);
     auto app = app_for("bad.json", options(), c.pubkey);
     auto found = app->call("plugin:updater|check", service_page);
     ASSERT_TRUE(found.ok) << c.what << ": " << found.value;
@@ -354,7 +429,7 @@ TEST_F(Updater, RefusesAFolderItCannotWrite) {
     unwritable_target = target;
   }
   UpdaterOptions chosen = options();
-  chosen.install_target = unwritable_target;
+  chosen.executable_link = link_to(unwritable_target);
   auto app = app_for(publish("unwritable.bin", "new program"), chosen);
   auto found = app->call("plugin:updater|check", service_page);
   ASSERT_TRUE(found.ok);
@@ -372,6 +447,9 @@ TEST_F(Updater, BadFeedsAndDownloadsAnswerClearErrors) {
   environment->serve("not-json.json", "{\"version\": \"0.2.0\",");
   environment->serve("list.json", "[1, 2]");
   environment->serve("huge.json", "{\"notes\": \"" + std::string(max_feed_bytes, 'n') + "\", \"version\": \"0.2.0\"}");
+  // Well under the size bound, and far deeper than a copy of it may recurse on a worker's stack.
+  environment->serve("deep.json", "{\"version\": \"0.2.0\", \"notes\": " + std::string(200000, '[') +
+                                      std::string(200000, ']') + "}");
   environment->serve("no-version.json", Json{{"platforms", Json::object()}}.dump());
   environment->serve("bad-version.json", Json{{"version", "0.2"}}.dump());
   environment->serve("no-platform.json", Json{{"version", "0.2.0"}, {"platforms", {{"windows-x86_64", {}}}}}.dump());
@@ -394,6 +472,7 @@ TEST_F(Updater, BadFeedsAndDownloadsAnswerClearErrors) {
       {"a feed that is not JSON", "not-json.json", "not a JSON object"},
       {"a feed that is a list", "list.json", "not a JSON object"},
       {"a feed over the size limit", "huge.json", "larger than"},
+      {"a feed nested 200,000 levels deep", "deep.json", "not a JSON object"},
       {"a feed without version", "no-version.json", "has no version"},
       {"a feed whose version is not semantic", "bad-version.json", "not a semantic version"},
       {"a feed without our platform", "no-platform.json", "no package for"},
