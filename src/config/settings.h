@@ -20,9 +20,11 @@ inline constexpr std::string_view app_link_scheme = "zun";
 [[nodiscard]] inline std::string offline_page_url() {
   return std::string(local_page_origin) + std::string(offline_page_path);
 }
-[[nodiscard]] inline std::string start_page_url() { return std::string(service_origin) + "/desktop"; }
-[[nodiscard]] inline std::string update_endpoint() {
-  return std::string(service_origin) + "/api/desktop/updates/stable";
+[[nodiscard]] inline std::string start_page_url(std::string_view origin = service_origin) {
+  return std::string(origin) + "/desktop";
+}
+[[nodiscard]] inline std::string update_endpoint(std::string_view origin = service_origin) {
+  return std::string(origin) + "/api/desktop/updates/stable";
 }
 
 }  // namespace zun::config

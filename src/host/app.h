@@ -134,7 +134,9 @@ class AppBuilder {
   SetupHook setup_ = nullptr;
 };
 
-// The running application. Shared by handles; lives until the process ends.
+// The running application, shared by handles. It is destroyed only on the UI
+// thread, with the last handle there; a last handle dropped on another thread
+// (a task or a watchdog that outlives the run) leaves it for the process's end.
 class App : public std::enable_shared_from_this<App> {
  public:
   struct Hooks {

@@ -113,7 +113,8 @@ class Backend {
                                                      std::function<void(std::string)> on_message) = 0;
   virtual Status send_to_primary(const std::string& app_identifier, const std::string& message) = 0;
 
-  // Starts the program anew with the same arguments (the caller then exits).
+  // Starts the program anew with these arguments, the program path first
+  // (the caller then exits).
   virtual Status spawn_self(const std::vector<std::string>& args) = 0;
 
   // The per-user application-data folder (LocalAppData role); the host appends

@@ -105,8 +105,9 @@ class Environment:
 class Desktop:
     """One run of the program, with its own home."""
 
-    def __init__(self, environment, language=None, extra_env=None):
+    def __init__(self, environment, language=None, extra_env=None, args=()):
         self.environment = environment
+        self.program_args = tuple(args)
         self.home = pathlib.Path(tempfile.mkdtemp(prefix="home-", dir=environment.folder))
         env = {k: v for k, v in os.environ.items() if not k.startswith(("LC_", "LANG"))}
         env.update(self._folders())
@@ -126,7 +127,8 @@ class Desktop:
         with the test CA over the system bundle, then start the program;
         nothing else sees it."""
         script = 'mount --bind "$0" /etc/ssl/certs/ca-certificates.crt && exec "$@"'
-        return ["unshare", "--mount", "sh", "-c", script, str(self.environment.trust_bundle), BINARY]
+        return ["unshare", "--mount", "sh", "-c", script, str(self.environment.trust_bundle), BINARY,
+                *self.program_args]
 
     def _folders(self):
         folders = {
@@ -321,14 +323,14 @@ class DesktopTestCase(unittest.TestCase):
         if cls.environment:
             cls.environment.close()
 
-    def start(self, language=None, mode="ready", extra_env=None):
+    def start(self, language=None, mode="ready", extra_env=None, args=()):
         service = self.environment.service
         service.set_mode(mode)
         with service.lock:
             service.reports.clear()
             service.hits.clear()
             service.actions.clear()
-        desktop = Desktop(self.environment, language, extra_env)
+        desktop = Desktop(self.environment, language, extra_env, args)
         self.addCleanup(desktop.stop)
         return desktop
 

@@ -7,6 +7,7 @@ The session bus of the run (dbus-run-session) carries desktop_standins.py's
 StatusNotifierWatcher for the whole module, and its notification service and
 launcher-entry monitor for the tests that want them.
 """
+import pathlib
 import subprocess
 import time
 import unittest
@@ -96,6 +97,16 @@ class DesktopTest(DesktopTestCase):
         self.assertEqual(opened.returncode, 0, opened.stderr)
         self.wait_for_page(href)
         self.assertEqual(desktop.process.poll(), None, "one program runs throughout")
+
+    def test_a_start_up_sign_in_link_is_handled_and_gone_from_the_command_line(self):
+        desktop = self.start(args=["tnwzun://auth/sso?token=e2e-start-token"])
+        wait_for("the sign-in page", lambda: self.service.hits_of(
+            lambda h: h["path"].startswith("/desktop/sso?token=e2e-start-token&")))
+        # Any local user can read a running process's command line.
+        command_line = pathlib.Path(f"/proc/{desktop.process.pid}/cmdline").read_bytes()
+        self.assertEqual(command_line.split(b"\0")[0], BINARY.encode())
+        self.assertNotIn(b"tnwzun", command_line)
+        self.assertNotIn(b"e2e-start-token", command_line)
 
     # ---- tray, window icon and launcher entry ----
     def test_unread_count_titles_the_indicator_marks_the_window_icon_and_counts_on_the_launcher(self):
