@@ -25,6 +25,7 @@ sys.path.insert(0, str(HERE.parent / "fixtures" / "standin"))
 import standin  # noqa: E402
 
 BINARY = os.environ.get("ZUN_E2E_BINARY", "")
+DESKTOP_ENTRY_TOOL = os.environ.get("ZUN_E2E_DESKTOP_ENTRY_TOOL", "")  # writes the installed entry
 ARTIFACTS = pathlib.Path(os.environ.get("ZUN_E2E_ARTIFACTS", HERE / "artifacts"))
 SERVICE = urllib.parse.urlsplit(os.environ.get("ZUN_E2E_SERVICE_ORIGIN", "https://localhost:47443"))
 APEX = urllib.parse.urlsplit(os.environ.get("ZUN_E2E_APEX_ORIGIN", "https://127.0.0.1:47443"))
@@ -105,8 +106,9 @@ class Desktop:
     """One run of the program, with its own home, or with the home of an
     earlier run (whose data the program then finds)."""
 
-    def __init__(self, environment, language=None, extra_env=None, home=None):
+    def __init__(self, environment, language=None, extra_env=None, args=(), home=None):
         self.environment = environment
+        self.program_args = tuple(args)
         self.home = pathlib.Path(home or tempfile.mkdtemp(prefix="home-", dir=environment.folder))
         env = {k: v for k, v in os.environ.items() if not k.startswith(("LC_", "LANG"))}
         env.update(self._folders())
@@ -126,7 +128,8 @@ class Desktop:
         with the test CA over the system bundle, then start the program;
         nothing else sees it."""
         script = 'mount --bind "$0" /etc/ssl/certs/ca-certificates.crt && exec "$@"'
-        return ["unshare", "--mount", "sh", "-c", script, str(self.environment.trust_bundle), BINARY]
+        return ["unshare", "--mount", "sh", "-c", script, str(self.environment.trust_bundle), BINARY,
+                *self.program_args]
 
     def _folders(self):
         folders = {
@@ -223,6 +226,16 @@ class Desktop:
             values = values[2 + width * height:]
         return max(images, key=lambda image: image[0], default=(0, 0, []))
 
+    def wm_class(self):
+        """The main window's WM_CLASS as (instance, class), by which docks find its desktop entry."""
+        out = subprocess.run(["xprop", "-id", self.window(), "WM_CLASS"], capture_output=True, text=True,
+                             check=True).stdout
+        return tuple(part.strip().strip('"') for part in out.split("=", 1)[1].split(","))
+
+    def desktop_entry(self, name):
+        """The text of a desktop entry in the user's applications folder."""
+        return (self.home / ".local/share/applications" / name).read_text()
+
     def icon_pixel(self, x_fraction, y_fraction):
         width, height, pixels = self.window_icon()
         return pixels[int(height * y_fraction) * width + int(width * x_fraction)]
@@ -311,14 +324,14 @@ class DesktopTestCase(unittest.TestCase):
         if cls.environment:
             cls.environment.close()
 
-    def start(self, language=None, mode="ready", extra_env=None, home=None):
+    def start(self, language=None, mode="ready", extra_env=None, args=(), home=None):
         service = self.environment.service
         service.set_mode(mode)
         with service.lock:
             service.reports.clear()
             service.hits.clear()
             service.actions.clear()
-        desktop = Desktop(self.environment, language, extra_env, home)
+        desktop = Desktop(self.environment, language, extra_env, args, home)
         self.addCleanup(desktop.stop)
         return desktop
 

@@ -113,7 +113,7 @@ class WebViewTest(DesktopTestCase):
 
         class ProgramAlone(harness.Desktop):
             def command(self):
-                return super().command()[:-1] + [str(alone)]
+                return [str(alone) if part == harness.BINARY else part for part in super().command()]
 
         with mock.patch.object(harness, "Desktop", ProgramAlone):
             desktop = self.start()

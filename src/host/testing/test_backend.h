@@ -59,7 +59,6 @@ class TestBackend final : public Backend {
   void deliver_to_primary(std::string message);
   void set_app_data_folder(std::filesystem::path folder) { data_folder_ = std::move(folder); }
   void set_downloads_folder(std::filesystem::path folder) { downloads_folder_ = std::move(folder); }
-  [[nodiscard]] const std::string& app_identifier() const { return app_identifier_; }
   // A navigation as a web view reports it: true when it may go ahead, and a
   // top-level one that may then becomes the window's current URL.
   bool report_navigation(const std::string& label, const NavigationRequest& request);
@@ -87,6 +86,7 @@ class TestBackend final : public Backend {
   bool unminimize_window(const std::string& label) override;
   bool focus_window(const std::string& label) override;
   void set_taskbar_overlay(const std::string& label, const RgbaImage* image) override;
+  void set_launcher_count(uint32_t count) override;
   Status create_menu_item(const MenuItemSpec& item) override;
   Status create_menu(const std::vector<MenuItemSpec>& items) override;
   Status create_tray_icon(const TrayIconSpec& spec) override;
@@ -133,7 +133,6 @@ class TestBackend final : public Backend {
   std::vector<std::string> sent_;
   std::filesystem::path data_folder_;
   std::filesystem::path downloads_folder_;
-  std::string app_identifier_;
   std::deque<std::function<void(bool)>> permission_answers_;
   TestToastRuntime default_toast_runtime_;
   ToastRuntime* toast_runtime_ = &default_toast_runtime_;
