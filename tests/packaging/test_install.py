@@ -53,6 +53,9 @@ class InstallTest(unittest.TestCase):
         tree), for a program that runs from prefix."""
         program = root / prefix.lstrip("/") / "bin" / PROGRAM
         self.assertTrue(os.access(program, os.X_OK), f"{program} is an executable")
+        # Where the program looks for its web-process extension, from its own folder.
+        extension = program.parent / "../lib/tnw-zun-desktop/web-process/zun-web-process.so"
+        self.assertTrue(extension.is_file(), f"{extension} is installed")
         share = root / prefix.lstrip("/") / "share"
         for size in ICON_SIZES:
             icon = share / f"icons/hicolor/{size}x{size}/apps/{APP_ID}.png"

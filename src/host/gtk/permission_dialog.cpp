@@ -24,8 +24,11 @@ void ask_in_dialog(GtkWindow* parent, const std::string& origin, const std::vect
                                              permission_question(origin, asked).c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), dialog_title);
   // With mnemonics: Alt+D denies, Alt+A allows.
-  gtk_dialog_add_buttons(GTK_DIALOG(dialog), ("_" + std::string(permission_deny_text)).c_str(), GTK_RESPONSE_REJECT,
-                         ("_" + std::string(permission_allow_text)).c_str(), GTK_RESPONSE_ACCEPT, nullptr);
+  std::string deny = "_", allow = "_";
+  deny += permission_deny_text;
+  allow += permission_allow_text;
+  gtk_dialog_add_buttons(GTK_DIALOG(dialog), deny.c_str(), GTK_RESPONSE_REJECT, allow.c_str(), GTK_RESPONSE_ACCEPT,
+                         nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
   g_signal_connect_data(dialog, "response", G_CALLBACK(on_response), new Answer(std::move(answer)),
                         [](gpointer data, GClosure*) { delete static_cast<Answer*>(data); }, GConnectFlags{});

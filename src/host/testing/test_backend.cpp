@@ -181,10 +181,11 @@ bool TestBackend::reload(const std::string& label) { return static_cast<bool>(re
 
 void TestBackend::ask_permission(const std::string& label, const std::string& origin,
                                  const std::vector<Permission>& asked, std::function<void(bool)> answer) {
+  static constexpr const char* names[] = {"camera", "microphone", "screen", "location"};
   std::string what;
   for (Permission permission : asked) {
-    static constexpr const char* names[] = {"camera", "microphone", "screen", "location"};
-    what += (what.empty() ? "" : ",") + std::string(names[static_cast<int>(permission)]);
+    if (!what.empty()) what += ',';
+    what += names[static_cast<int>(permission)];
   }
   (void)record("ask_permission", label, origin + " " + what);
   std::lock_guard lock(mutex_);
