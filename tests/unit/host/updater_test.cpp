@@ -234,6 +234,29 @@ TEST_F(Updater, OffersOnlyAVersionNewerThanOurs) {
   }
 }
 
+// The feed's version text by the whole semantic version grammar: a text that
+// only begins like a newer version is no offer.
+TEST(UpdateFeed, OffersOnlyWhatIsASemanticVersion) {
+  const SemanticVersion ours = *parse_semantic_version("0.1.7");
+  auto feed = [](const std::string& version) {
+    return Json{{"version", version},
+                {"platforms", {{std::string(update_platform_key), {{"url", "https://a/p"}, {"signature", "s"}}}}}}
+        .dump();
+  };
+  for (const std::string version : {"0.2.0-rc.1", "0.2.0-rc-1.x-y", "0.2.0-0.3.7", "0.2.0+build.7-a", "0.2.0-a+b.0"}) {
+    auto offer = read_update_feed(feed(version), ours);
+    ASSERT_TRUE(offer && offer.value()) << version;
+    EXPECT_EQ(to_string(offer.value()->version), version.substr(0, version.find('+')));
+  }
+  for (const std::string version : {"5.2.0-beta.11://app.example/downloads", "0.2.0-", "0.2.0-a..b", "0.2.0-a.",
+                                    "0.2.0-01", "0.2.0-rc.01", "0.2.0-\xc3\xa9", "0.2.0-a b", "0.2.0+", "0.2.0+a..b",
+                                    "0.2.0+a+b", "0.2.0-+b"}) {
+    auto offer = read_update_feed(feed(version), ours);
+    ASSERT_FALSE(offer) << version;
+    EXPECT_EQ(offer.error().text, "the update feed's version is not a semantic version") << version;
+  }
+}
+
 TEST_F(Updater, InstallsAVerifiedPackageInOneStepWithProgress) {
   for (bool legacy : {false, true}) {  // "ED" (prehashed, the default) and "Ed"
     SetUp();
