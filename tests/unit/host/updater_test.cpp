@@ -257,6 +257,17 @@ TEST(UpdateFeed, OffersOnlyWhatIsASemanticVersion) {
   }
 }
 
+TEST(UpdateSignature, Base64IsReadFromItsOwnAlphabetOnly) {
+  EXPECT_EQ(decode_base64("TWFu"), "Man");
+  EXPECT_EQ(decode_base64("TWE="), "Ma");
+  EXPECT_EQ(decode_base64("TWE"), "Ma");
+  EXPECT_EQ(decode_base64("L+8"), "/\xef");
+  // libsodium alone would take a byte with the high bit set as the character
+  // of its low seven bits: "\xafw" as "/w", and UTF-8's "\xc4\xb0" as "D0".
+  for (const std::string text : {"\xafw", "\xc4\xb0", "TW\xc6u", "TWF u", "TWFu\n", "TW=u", "TWE=="})
+    EXPECT_FALSE(decode_base64(text)) << text;
+}
+
 TEST_F(Updater, InstallsAVerifiedPackageInOneStepWithProgress) {
   for (bool legacy : {false, true}) {  // "ED" (prehashed, the default) and "Ed"
     SetUp();
@@ -412,6 +423,13 @@ TEST_F(Updater, RefusesEveryPackageThatFailsVerificationAndReplacesNothing) {
          return base64(bytes);
        }), "signature is invalid"},
       {"a signature that is not Base64", "signed.bin", "@@not base64@@", "not valid Base64"},
+      {"a signature line with a byte that only its low seven bits make Base64", "signed.bin",
+       edit_signature(good, 1,
+                      [](std::string line) {
+                        line[0] = static_cast<char>(line[0] | 0x80);
+                        return line;
+                      }),
+       "malformed"},
       {"a signature line that is not Base64", "signed.bin",
        edit_signature(good, 1, [](std::string) { return std::string("%%%"); }), "malformed"},
       {"a signature without its trusted comment", "signed.bin", base64("untrusted comment: x\nRWQ=\n"), "malformed"},
