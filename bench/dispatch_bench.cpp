@@ -52,7 +52,7 @@ void BM_AdmittedDesktopReady(benchmark::State& bench) {
 BENCHMARK(BM_AdmittedDesktopReady);
 
 void BM_AdmissionTestOnly(benchmark::State& bench) {
-  const host::CommandAuthority authority = config::build_command_authority_for_app();
+  const host::CommandAuthority authority = config::build_command_authority_for_app().value();
   const host::CallingPage page{false, url::parse(config::service_origin)};
   for (auto _ : bench) {
     auto grants = host::resolve_command_grants(authority, "plugin:updater|check", "main", "main", page);

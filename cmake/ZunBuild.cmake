@@ -2,9 +2,16 @@
 add_library(zun_warnings INTERFACE)
 target_compile_options(zun_warnings INTERFACE -Wall -Wextra -Wpedantic -Werror)
 
+if(ZUN_SANITIZE AND ZUN_SANITIZE_THREAD)
+  message(FATAL_ERROR "ThreadSanitizer cannot run beside AddressSanitizer: set ZUN_SANITIZE or ZUN_SANITIZE_THREAD")
+endif()
 if(ZUN_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
+endif()
+if(ZUN_SANITIZE_THREAD)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()
 
 # zun_embed_files(TARGET NAME SYMBOL FILES...)

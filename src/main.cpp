@@ -1,3 +1,3 @@
 #include "shell/startup.h"
 
-int main(int argc, char** argv) { return zun::shell::run_desktop_app(std::vector<std::string>(argv, argv + argc)); }
+int main(int argc, char** argv) { return zun::shell::run_desktop_app(argc, argv); }

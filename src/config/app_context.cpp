@@ -1,7 +1,5 @@
 #include "config/app_context.h"
 
-#include <cstdlib>
-
 #include "config/grants.h"
 #include "config/offline_assets.h"
 #include "config/settings.h"
@@ -9,10 +7,10 @@
 namespace zun::config {
 namespace {
 
-host::WindowSettings main_window_settings() {
+host::WindowSettings main_window_settings(std::string_view service_origin) {
   host::WindowSettings window;
   window.label = std::string(main_window_label);
-  window.url = start_page_url();
+  window.url = start_page_url(service_origin);
   window.title = std::string(product_name);
   window.width = 1280;
   window.height = 860;
@@ -25,8 +23,8 @@ host::WindowSettings main_window_settings() {
   return window;
 }
 
-host::Json updater_settings() {
-  return host::Json{{"endpoints", host::Json::array({update_endpoint()})},
+host::Json updater_settings(std::string_view service_origin) {
+  return host::Json{{"endpoints", host::Json::array({update_endpoint(service_origin)})},
                     {"pubkey", std::string(update_public_key)},
                     {"windows", {{"installMode", "passive"}}}};
 }
@@ -43,36 +41,40 @@ std::optional<host::RgbaImage> load_app_icon(const host::Backend& backend) {
   return backend.load_icon_resource(width, height);
 }
 
-host::AppContext build_app_context(const host::Backend& backend, AssetTable assets) {
+host::Result<host::AppContext> build_app_context(const host::Backend& backend, AssetTable assets,
+                                                const BuiltInTexts& texts) {
   host::AppContext context;
   host::BuiltInConfig& config = context.config;
   config.product_name = std::string(product_name);
-  config.version = std::string(version_text);
+  config.version = std::string(texts.version);
   config.app_identifier = std::string(app_identifier);
-  config.windows.push_back(main_window_settings());
+  config.windows.push_back(main_window_settings(texts.service_origin));
   config.security.capabilities = {"main", "desktop-state", "desktop-offline"};
   config.security.permissions = {"allow-desktop-retry", "allow-desktop-state"};
   config.build.built_in_pages = "offline";
-  config.build.development_address = std::string(service_origin) + "/";
+  config.build.development_address = std::string(texts.service_origin) + "/";
   config.build.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
                                "icons/icon.ico"};
   config.plugins = host::Json::object();
   config.plugins["deep-link"] = {{"desktop", {{"schemes", {sign_in_link_scheme, app_link_scheme}}}}};
-  config.plugins["updater"] = updater_settings();
+  config.plugins["updater"] = updater_settings(texts.service_origin);
 
   context.assets = std::make_shared<host::AssetProvider>(std::move(assets.assets), std::move(assets.script_hashes));
   context.default_window_icon = load_app_icon(backend);
 
-  auto version = host::parse_semantic_version(version_text);
-  if (!version) std::abort();  // a fixed text: cannot fail in a correct build
+  auto version = host::parse_semantic_version(texts.version);
+  if (!version) return host::fail("the built-in version \"" + std::string(texts.version) + "\" is no semantic version");
   context.product = host::ProductInfo{std::string(product_name), *version, "Tarnwell Data",
                                       "Tarnwell Data Zun desktop shell", "tnw-zun-desktop"};
-  context.authority = build_command_authority_for_app();
+  auto authority = build_command_authority_for_app(texts.service_origin, texts.apex_origin);
+  if (!authority) return authority.error();
+  context.authority = std::move(authority).value();
   return context;
 }
 
-host::AppContext app_context_thread_body(const host::Backend& backend, AssetTable assets) {
-  return build_app_context(backend, std::move(assets));
+host::Result<host::AppContext> app_context_thread_body(const host::Backend& backend, AssetTable assets,
+                                                       const BuiltInTexts& texts) {
+  return build_app_context(backend, std::move(assets), texts);
 }
 
 }  // namespace zun::config

@@ -1,7 +1,5 @@
 #include "config/grants.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,18 +19,10 @@ host::Json allow_permission(std::string_view identifier, std::initializer_list<s
                     {"platforms", nullptr}};
 }
 
-// The texts are compiled in; a failure is a broken build setting, and nothing
-// sensible can run without the grants, so the process ends before the host exists.
-[[noreturn]] void fatal_origin(std::string_view origin) {
-  std::fprintf(stderr, "fatal: the built-in origin \"%.*s\" is no origin pattern\n", static_cast<int>(origin.size()),
-               origin.data());
-  std::abort();
-}
-
-host::GrantContext remote_context(std::string_view origin) {
+host::Result<host::GrantContext> remote_context(std::string_view origin) {
   auto pattern = host::parse_origin_pattern(origin);
-  if (!pattern) fatal_origin(origin);
-  return host::RemoteContext{std::move(*pattern), std::string(origin)};
+  if (!pattern) return host::fail("the built-in origin \"" + std::string(origin) + "\" is no origin pattern");
+  return host::GrantContext{host::RemoteContext{std::move(*pattern), std::string(origin)}};
 }
 
 host::CapabilityGrant main_window_grant(host::GrantContext context) {
@@ -60,10 +50,15 @@ host::Json permission_manifests() {
   return manifests;
 }
 
-host::GrantTable build_command_grant_table() {
+host::Result<host::GrantTable> build_command_grant_table(std::string_view service_origin,
+                                                       std::string_view apex_origin) {
   // Each pattern is compiled once here and copied into the grants that use it.
-  const host::GrantContext service = remote_context(service_origin);
-  const host::GrantContext apex = remote_context(apex_origin);
+  auto service_context = remote_context(service_origin);
+  if (!service_context) return service_context.error();
+  auto apex_context = remote_context(apex_origin);
+  if (!apex_context) return apex_context.error();
+  const host::GrantContext& service = service_context.value();
+  const host::GrantContext& apex = apex_context.value();
   host::GrantTable table;
   for (const CommandGrantSpec& spec : command_grant_specs) {
     std::vector<host::CapabilityGrant> grants;
@@ -84,8 +79,11 @@ host::GrantTable build_command_grant_table() {
   return table;
 }
 
-host::CommandAuthority build_command_authority_for_app() {
-  return host::build_command_authority(permission_manifests(), build_command_grant_table(), host::DeniedTable{},
+host::Result<host::CommandAuthority> build_command_authority_for_app(std::string_view service_origin,
+                                                                    std::string_view apex_origin) {
+  auto table = build_command_grant_table(service_origin, apex_origin);
+  if (!table) return table.error();
+  return host::build_command_authority(permission_manifests(), std::move(table).value(), host::DeniedTable{},
                                        host::ScopeTables{}, /*app_defines_permissions=*/true);
 }
 

@@ -5,8 +5,10 @@
 #include <array>
 #include <string_view>
 
+#include "config/build_settings.h"
 #include "host/capabilities.h"
 #include "host/json.h"
+#include "host/result.h"
 
 namespace zun::config {
 
@@ -73,13 +75,15 @@ inline constexpr std::string_view app_manifest_key = "__app__";
 // Both, the program's under app_manifest_key.
 [[nodiscard]] host::Json permission_manifests();
 
-// The grant table of command_grant_specs, every pattern compiled once.
-[[nodiscard]] host::GrantTable build_command_grant_table();
+// The grant table of command_grant_specs for the two origins, every pattern
+// compiled once; an error when an origin is no origin pattern.
+[[nodiscard]] host::Result<host::GrantTable> build_command_grant_table(std::string_view service_origin,
+                                                                     std::string_view apex_origin);
 
 // The command authority of the AppContext: manifests, grant table, an empty
 // denied table, no scopes, and the flag that the program has permissions of
-// its own. The texts are fixed; should one of them not parse (a bad origin
-// in the build settings), the process ends here with a fatal error.
-[[nodiscard]] host::CommandAuthority build_command_authority_for_app();
+// its own. The origins are the compiled-in ones unless a test gives others.
+[[nodiscard]] host::Result<host::CommandAuthority> build_command_authority_for_app(
+    std::string_view service_origin = config::service_origin, std::string_view apex_origin = config::apex_origin);
 
 }  // namespace zun::config

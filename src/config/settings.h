@@ -9,7 +9,6 @@
 namespace zun::config {
 
 inline constexpr std::string_view product_name = "Tarnwell Zun";
-inline constexpr std::string_view version_text = "0.1.7";
 inline constexpr std::string_view app_identifier = "com.tarnwelldata.zun";
 inline constexpr std::string_view main_window_label = "main";
 // The host serves the built-in pages here; every backend uses this origin.
@@ -21,9 +20,11 @@ inline constexpr std::string_view app_link_scheme = "zun";
 [[nodiscard]] inline std::string offline_page_url() {
   return std::string(local_page_origin) + std::string(offline_page_path);
 }
-[[nodiscard]] inline std::string start_page_url() { return std::string(service_origin) + "/desktop"; }
-[[nodiscard]] inline std::string update_endpoint() {
-  return std::string(service_origin) + "/api/desktop/updates/stable";
+[[nodiscard]] inline std::string start_page_url(std::string_view origin = service_origin) {
+  return std::string(origin) + "/desktop";
+}
+[[nodiscard]] inline std::string update_endpoint(std::string_view origin = service_origin) {
+  return std::string(origin) + "/api/desktop/updates/stable";
 }
 
 }  // namespace zun::config

@@ -24,7 +24,8 @@ bool set_tooltip_and_wait(host::App& app, std::string text) {
   return outcome.value_or(false);
 }
 
-// The overlay for a count above 0, or none to remove it.
+// The overlay for a count above 0, or none to remove it; then the same count
+// on the launcher entry.
 host::Status show_badge(const host::Window& window, uint32_t shown_count) {
   std::optional<host::RgbaImage> image;
   if (shown_count > 0) {
@@ -33,6 +34,9 @@ host::Status show_badge(const host::Window& window, uint32_t shown_count) {
     image = std::move(made).value();
   }
   if (!window.set_taskbar_overlay(std::move(image))) return host::fail(std::string(badge_unavailable));
+  // Docks that show no window icon show this count instead; whether it got
+  // there is not looked at, as the overlay's own outcome is not.
+  (void)window.app()->set_launcher_count(shown_count);
   return host::success();
 }
 

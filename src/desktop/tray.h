@@ -1,6 +1,7 @@
 #pragma once
 // The tray icon with its Open and Quit menu, the main window's lifetime, and
-// the unread count shown in the tray tooltip and as a taskbar badge.
+// the unread count shown in the tray tooltip, as a taskbar badge and on the
+// launcher entry.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -226,13 +226,24 @@ class App::Events final : public BackendEvents {
   App& app_;
 };
 
+namespace {
+// The application goes with the last handle only on the UI thread, where its
+// windows and web views may be torn down. A task or a watchdog that outlives
+// the event loop at the end of the run may drop the last handle elsewhere;
+// the application is then left as it is, for the process's end.
+void release_on_ui_thread(App* app) {
+  if (app->is_ui_thread()) delete app;
+}
+}  // namespace
+
 Result<AppHandle> AppBuilder::build(std::shared_ptr<Backend> backend, AppContext context,
                                     std::vector<std::string> args) {
   // The host's own facilities come first, then the program's plugins.
   std::vector<Plugin> plugins = builtin_facilities();
   plugins.insert(plugins.end(), plugins_.begin(), plugins_.end());
   App::Hooks hooks{command_handler_, std::move(plugins), page_load_, setup_};
-  auto app = std::make_shared<App>(std::move(backend), std::move(context), std::move(hooks), std::move(args));
+  AppHandle app(new App(std::move(backend), std::move(context), std::move(hooks), std::move(args)),
+                release_on_ui_thread);
   if (Status started = app->start(); !started) return started.error();
   return app;
 }
@@ -250,7 +261,7 @@ App::App(std::shared_ptr<Backend> backend, AppContext context, Hooks hooks, std:
 App::~App() = default;
 
 Status App::start() {
-  if (Status ready = backend_->init(*events_); !ready) return ready.error();
+  if (Status ready = backend_->init(*events_, context_.config.app_identifier); !ready) return ready.error();
   for (Plugin& plugin : hooks_.plugins) {
     if (plugin.setup) {
       if (Status started = plugin.setup(*this); !started) return started.error();
@@ -352,6 +363,13 @@ bool App::has_tray_icon(std::string_view id) const {
   for (const std::string& existing : tray_ids_)
     if (existing == id) return true;
   return false;
+}
+
+bool App::set_launcher_count(uint32_t count) {
+  return deliver([count](Backend& b) {
+    b.set_launcher_count(count);
+    return true;
+  });
 }
 
 void App::dispatch(IncomingCall incoming) {

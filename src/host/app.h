@@ -134,7 +134,9 @@ class AppBuilder {
   SetupHook setup_ = nullptr;
 };
 
-// The running application. Shared by handles; lives until the process ends.
+// The running application, shared by handles. It is destroyed only on the UI
+// thread, with the last handle there; a last handle dropped on another thread
+// (a task or a watchdog that outlives the run) leaves it for the process's end.
 class App : public std::enable_shared_from_this<App> {
  public:
   struct Hooks {
@@ -183,6 +185,9 @@ class App : public std::enable_shared_from_this<App> {
   // Tray icons the application registered, by id.
   Status build_tray_icon(TrayIconSpec spec, std::function<void(App&, const std::string& item_id)> on_menu);
   [[nodiscard]] bool has_tray_icon(std::string_view id) const;
+  // The count on the application's launcher entry (0 hides it): a request like
+  // a window's, true when it was delivered.
+  bool set_launcher_count(uint32_t count);
 
   // The bridge and the backend's other reports enter here (BackendEvents).
   class Events;

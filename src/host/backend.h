@@ -69,10 +69,12 @@ class Backend {
   // Where built-in pages live on this backend, e.g. "zun-local://localhost".
   [[nodiscard]] virtual std::string local_page_origin() const = 0;
 
-  // Event loop. init() creates the web-view runtime; run() returns the exit code
-  // once exit() has been called. post() may be called from any thread and fails
-  // only when the loop can no longer be reached.
-  virtual Status init(BackendEvents& events) = 0;
+  // Event loop. init() creates the web-view runtime, under the application
+  // identifier by which the desktop knows the program (its window class, its
+  // desktop entry); run() returns the exit code once exit() has been called.
+  // post() may be called from any thread and fails only when the loop can no
+  // longer be reached.
+  virtual Status init(BackendEvents& events, const std::string& app_identifier) = 0;
   virtual int run() = 0;
   virtual void exit(int code) = 0;
   [[nodiscard]] virtual bool is_ui_thread() const = 0;
@@ -88,6 +90,9 @@ class Backend {
   virtual bool focus_window(const std::string& label) = 0;
   // nullptr removes the overlay.
   virtual void set_taskbar_overlay(const std::string& label, const RgbaImage* image) = 0;
+  // The count on the application's entry in docks and task managers, where the
+  // desktop shows one beside the overlay; 0 hides it.
+  virtual void set_launcher_count(uint32_t count) = 0;
 
   // Tray (UI thread).
   virtual Status create_menu_item(const MenuItemSpec& item) = 0;
@@ -108,7 +113,8 @@ class Backend {
                                                      std::function<void(std::string)> on_message) = 0;
   virtual Status send_to_primary(const std::string& app_identifier, const std::string& message) = 0;
 
-  // Starts the program anew with the same arguments (the caller then exits).
+  // Starts the program anew with these arguments, the program path first
+  // (the caller then exits).
   virtual Status spawn_self(const std::vector<std::string>& args) = 0;
 
   // The per-user application-data folder (LocalAppData role); the host appends

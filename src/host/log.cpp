@@ -148,9 +148,17 @@ struct Logger {
   std::vector<std::unique_ptr<FileOutput>> outputs;
 };
 
-std::mutex logger_mutex;
-std::unique_ptr<Logger> logger;                    // guarded by logger_mutex
-std::atomic<int> max_level{0};                     // 0: nothing is formed
+// The process's logger. It is never destroyed: detached tasks and watchdogs
+// may still write records while the process ends and its statics go.
+struct LoggerSlot {
+  std::mutex mutex;
+  std::unique_ptr<Logger> logger;  // guarded by mutex
+};
+LoggerSlot& logger_slot() {
+  static LoggerSlot* const slot = new LoggerSlot;
+  return *slot;
+}
+std::atomic<int> max_level{0};  // 0: nothing is formed
 
 }  // namespace
 
@@ -189,15 +197,17 @@ Status install_file_logger(const LogSettings& settings, const std::filesystem::p
     }
     installed->outputs.push_back(std::move(output));
   }
-  std::lock_guard lock(logger_mutex);
-  logger = std::move(installed);
+  LoggerSlot& slot = logger_slot();
+  std::lock_guard lock(slot.mutex);
+  slot.logger = std::move(installed);
   max_level = static_cast<int>(settings.level);
   return success();
 }
 
 void uninstall_logger() {
-  std::lock_guard lock(logger_mutex);
-  logger.reset();
+  LoggerSlot& slot = logger_slot();
+  std::lock_guard lock(slot.mutex);
+  slot.logger.reset();
   max_level = 0;
 }
 
@@ -225,7 +235,9 @@ std::string format_log_line(const LogRecord& record) {
 
 void write_log_record(LogLevel level, std::string_view target, std::string_view message) {
   LogRecord record{level, target, message, std::chrono::system_clock::now()};
-  std::lock_guard lock(logger_mutex);
+  LoggerSlot& slot = logger_slot();
+  std::lock_guard lock(slot.mutex);
+  const Logger* logger = slot.logger.get();
   if (!logger || static_cast<int>(level) > static_cast<int>(logger->level)) return;
   if (logger->filter && !logger->filter(record)) return;
   std::string line = format_log_line(record);

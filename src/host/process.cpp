@@ -1,13 +1,16 @@
 #include "host/process.h"
 
 #include <climits>
+#include <cstring>
 
 namespace zun::host {
 namespace {
 
 void restart(CommandCall& call) {
   App& app = *call.app;
-  if (Status spawned = app.backend().spawn_self(app.args()); !spawned) {
+  // The program path alone: a start-up link (a sign-in token, say) is not replayed.
+  std::vector<std::string> program(app.args().begin(), app.args().begin() + (app.args().empty() ? 0 : 1));
+  if (Status spawned = app.backend().spawn_self(program); !spawned) {
     reply_result(call, fail("restart failed: " + spawned.error().text));
     return;
   }
@@ -30,6 +33,12 @@ void exit_process(CommandCall& call) {
 }
 
 }  // namespace
+
+std::vector<std::string> take_process_arguments(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  for (int i = 1; i < argc; ++i) std::memset(argv[i], 0, std::strlen(argv[i]));
+  return args;
+}
 
 Plugin init_process_plugin() {
   Plugin plugin;

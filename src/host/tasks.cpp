@@ -51,6 +51,9 @@ void TaskRuntime::work(const std::shared_ptr<Shared>& shared) {
       ++shared->running;
     }
     task();
+    // What the task holds (application handles above all) goes before the
+    // runtime counts as idle.
+    task = {};
     {
       std::lock_guard lock(shared->mutex);
       --shared->running;

@@ -41,8 +41,9 @@ class TaskRuntime {
   TaskRuntime& operator=(const TaskRuntime&) = delete;
 
   JoinHandle spawn(std::function<void()> task);
-  // Blocks until nothing is queued or running, detached tasks included (for
-  // tests; never call it from a worker).
+  // Blocks until nothing is queued or running, detached tasks included, and
+  // the finished tasks have let go of what they held (for tests; never call
+  // it from a worker).
   void wait_idle();
 
  private:

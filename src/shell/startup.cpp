@@ -23,20 +23,30 @@ namespace {
 // itself needs nothing more.
 void ignore_second_launch(const std::vector<std::string>&, const std::string&) {}
 
-std::optional<host::AppContext> build_context_on_own_thread(const host::Backend& backend) {
-  std::optional<host::AppContext> context;
+std::optional<host::AppContext> build_context_on_own_thread(const host::Backend& backend,
+                                                            const config::BuiltInTexts& texts) {
+  std::optional<host::Result<host::AppContext>> built;
   auto thread = host::OsThread::spawn(config_thread_stack, [&] {
-    context = config::app_context_thread_body(backend, config::built_in_pages());
+    built = config::app_context_thread_body(backend, config::built_in_pages(), texts);
   });
   if (!thread) {
     std::fprintf(stderr, "%s\n", thread.error().text.c_str());
     return std::nullopt;
   }
-  if (host::Status joined = thread.value().join(); !joined || !context) {
+  if (host::Status joined = thread.value().join(); !joined || !built) {
     std::fprintf(stderr, "the configuration failed during its creation\n");
     return std::nullopt;
   }
-  return context;
+  if (!*built) {
+    std::fprintf(stderr, "the configuration failed during its creation: %s\n", built->error().text.c_str());
+    return std::nullopt;
+  }
+  return std::move(*built).value();
+}
+
+int fatal_start_error(const host::Error& error) {
+  std::fprintf(stderr, "%s: %s\n", fatal_start_message.data(), error.text.c_str());
+  return 101;
 }
 
 }  // namespace
@@ -51,7 +61,7 @@ host::LogSettings app_log_settings() {
   return settings;
 }
 
-host::AppBuilder assemble_desktop_app() {
+host::Result<host::AppBuilder> assemble_desktop_app(host::Plugin guard) {
   host::AppBuilder builder;
   builder.set_command_handler(desktop_command_handler);
   builder.add_plugin(host::build_log_plugin(app_log_settings()));
@@ -61,25 +71,29 @@ host::AppBuilder assemble_desktop_app() {
   builder.add_plugin(host::init_opener_plugin());
   builder.add_plugin(host::init_deep_link_plugin());
   builder.add_plugin(host::init_notification_plugin());
-  if (auto guard = host::build_plugin(navigation_guard_plugin())) builder.add_plugin(std::move(guard).value());
+  // No start without the guard: every navigation of the window must meet it.
+  auto built_guard = host::build_plugin(std::move(guard));
+  if (!built_guard) return built_guard.error();
+  builder.add_plugin(std::move(built_guard).value());
   builder.on_page_load(log_page_load);
   builder.setup(setup_app);
   return builder;
 }
 
-int run_desktop_app(std::vector<std::string> args, std::shared_ptr<host::Backend> backend) {
-  host::AppBuilder builder = assemble_desktop_app();
+int run_desktop_app(std::vector<std::string> args, std::shared_ptr<host::Backend> backend,
+                    const StartOptions& options) {
+  auto builder = assemble_desktop_app(options.guard());
+  if (!builder) return fatal_start_error(builder.error());
 
-  auto context = build_context_on_own_thread(*backend);
+  auto context = build_context_on_own_thread(*backend, options.texts);
   if (!context) return 101;
 
-  auto app = builder.build(std::move(backend), std::move(*context), std::move(args));
-  if (!app) {
-    std::fprintf(stderr, "%s: %s\n", fatal_start_message.data(), app.error().text.c_str());
-    return 101;
-  }
+  auto app = builder.value().build(std::move(backend), std::move(*context), std::move(args));
+  if (!app) return fatal_start_error(app.error());
   return app.value()->run();
 }
+
+int run_desktop_app(int argc, char** argv) { return run_desktop_app(host::take_process_arguments(argc, argv)); }
 
 host::Status setup_app(host::App& app) {
   log_event(host::LogLevel::Info, "event=app_start version=" + host::to_string(app.context().product.version));

@@ -5,17 +5,32 @@
 #include <string>
 #include <vector>
 
+#include "config/app_context.h"
 #include "host/app.h"
 #include "host/log.h"
+#include "shell/navigation_guard.h"
 
 namespace zun::shell {
 
-// Returns the process's exit code once the event loop has ended. `args` are
-// the process arguments with the program path first.
-int run_desktop_app(std::vector<std::string> args, std::shared_ptr<host::Backend> backend = host::make_backend());
+// What a start is made of besides the backend. The program starts with the
+// defaults; tests hand in broken parts to see a start fail.
+struct StartOptions {
+  config::BuiltInTexts texts{};
+  host::Plugin (*guard)() = navigation_guard_plugin;
+};
 
-// The host's builder with the program's handler, facilities and hooks, in order.
-[[nodiscard]] host::AppBuilder assemble_desktop_app();
+// Returns the process's exit code once the event loop has ended, or 101 when
+// the start fails. `args` are the process arguments with the program path first.
+int run_desktop_app(std::vector<std::string> args, std::shared_ptr<host::Backend> backend = host::make_backend(),
+                    const StartOptions& options = {});
+// The program's entry: takes the process's arguments (wiping all but the
+// program path from the process's memory, see take_process_arguments) and starts.
+int run_desktop_app(int argc, char** argv);
+
+// The host's builder with the program's handler, facilities and hooks, in
+// order; an error when the guard plugin cannot be built, for then no
+// navigation would be guarded.
+[[nodiscard]] host::Result<host::AppBuilder> assemble_desktop_app(host::Plugin guard = navigation_guard_plugin());
 
 // The setup hook, run once on the UI thread after the main window exists.
 host::Status setup_app(host::App& app);

@@ -7,10 +7,12 @@ folders, and a recording default browser. Run as
   xvfb-run -a dbus-run-session -- python3 -m unittest -v check_desktop_roles
 with ZUN_E2E_PROBE naming the built probe.
 """
+import ast
 import json
 import os
 import pathlib
 import queue
+import re
 import shutil
 import stat
 import subprocess
@@ -98,7 +100,8 @@ class DesktopRolesTest(unittest.TestCase):
         self.probe.stdin.write(command + "\n")
         self.probe.stdin.flush()
 
-    def expect(self, prefix, timeout=15.0):
+    def lines_until(self, prefix, timeout=15.0):
+        """The probe's lines before the first that starts with prefix, and the rest of that one."""
         deadline = time.monotonic() + timeout
         seen = []
         while time.monotonic() < deadline:
@@ -107,9 +110,12 @@ class DesktopRolesTest(unittest.TestCase):
             except queue.Empty:
                 continue
             if line.startswith(prefix):
-                return line[len(prefix):]
+                return seen, line[len(prefix):]
             seen.append(line)
         raise AssertionError(f"no line starting {prefix!r}; saw {seen}")
+
+    def expect(self, prefix, timeout=15.0):
+        return self.lines_until(prefix, timeout)[1]
 
     def record_of(self, role):
         return records(self.home / f"{role}.jsonl")
@@ -121,6 +127,28 @@ class DesktopRolesTest(unittest.TestCase):
     def gdbus(self, *args):
         return subprocess.run(["gdbus", "call", "--session", *args], env=self.env, check=True,
                               capture_output=True, text=True).stdout
+
+    def bus_names_of(self, pid):
+        """The unique names of the process's connections to the session bus."""
+        names = ast.literal_eval(self.gdbus("--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+                                            "--method", "org.freedesktop.DBus.ListNames"))[0]
+        owned = []
+        for name in (n for n in names if n.startswith(":")):
+            try:
+                reply = self.gdbus("--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+                                   "--method", "org.freedesktop.DBus.GetConnectionUnixProcessID", name)
+            except subprocess.CalledProcessError:
+                continue  # gone meanwhile
+            if int(re.search(r"\d+", reply).group()) == pid:
+                owned.append(name)
+        return owned
+
+    def spoof_click(self, notification_id, destination=None):
+        """ActionInvoked as the notification service would raise it, from this test's own connection."""
+        target = ["--dest", destination] if destination else []
+        subprocess.run(["gdbus", "emit", "--session", *target, "--object-path", "/org/freedesktop/Notifications",
+                        "--signal", "org.freedesktop.Notifications.ActionInvoked", f"uint32 {notification_id}",
+                        "'default'"], env=self.env, check=True, capture_output=True)
 
     # -- the roles --------------------------------------------------------------------
 
@@ -158,6 +186,15 @@ class DesktopRolesTest(unittest.TestCase):
         self.assertEqual(notify["body"], "Body &lt;i&gt;&amp;amp;&lt;/i&gt;")
         self.assertEqual(notify["desktop_entry"], APP_ID)
         self.assertIn("default", notify["actions"])
+
+        # A click that another bus peer claims, raised to all or sent to the probe
+        # alone, is not believed: only the service's owner speaks for it.
+        for destination in (None, *self.bus_names_of(self.probe.pid)):
+            self.spoof_click(notify["id"], destination)
+        time.sleep(0.5)
+        self.send("permission")
+        before, _ = self.lines_until("SETTING:")
+        self.assertFalse([line for line in before if line.startswith("TOAST:")], before)
 
         self.gdbus("--dest", "org.freedesktop.Notifications", "--object-path", "/org/freedesktop/Notifications",
                    "--method", "org.freedesktop.Notifications.InvokeDefault", str(notify["id"]))

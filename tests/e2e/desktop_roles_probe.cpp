@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
   g_set_application_name("Zun probe");
   gtk::DesktopIntegration desktop([](const std::string& t, const std::string& i) { say("MENU:" + t + ":" + i); });
   di = &desktop;
+  desktop.set_app_identifier(app_identifier);
   auto role = desktop.claim_single_instance(app_identifier, [](std::string m) { say("MESSAGE:" + m); });
   if (!role) {
     say("CLAIM-FAILED:" + role.error().text);

@@ -7,6 +7,8 @@
   watcher: org.kde.StatusNotifierWatcher that records each registered item's
       Id, Title, IconName and menu labels (read over D-Bus) whenever it
       registers or signals a change.
+  launcher: a dock's side of com.canonical.Unity.LauncherEntry, a monitor
+      that records every Update signal on the bus: its app URI and properties.
 
 Run with the system's Python (python3-gi): /usr/bin/python3 desktop_standins.py <role>.
 """
@@ -135,10 +137,22 @@ def serve_watcher(connection):
     return "org.kde.StatusNotifierWatcher"
 
 
+def monitor_launcher_entries(connection):
+    def on_update(conn, sender, path, interface, signal, params):
+        app_uri, properties = params.unpack()
+        record({"signal": signal, "app_uri": app_uri, "properties": properties})
+
+    connection.signal_subscribe(None, "com.canonical.Unity.LauncherEntry", "Update", None, None,
+                                Gio.DBusSignalFlags.NONE, on_update)
+    # Docks own no fixed name; this one owns a name of its own only to report ready.
+    return "org.zun.e2e.LauncherMonitor"
+
+
 def main():
     role = sys.argv[1]
     connection = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    name = {"notifications": serve_notifications, "watcher": serve_watcher}[role](connection)
+    name = {"notifications": serve_notifications, "watcher": serve_watcher,
+            "launcher": monitor_launcher_entries}[role](connection)
     loop = GLib.MainLoop()
     Gio.bus_own_name_on_connection(connection, name, Gio.BusNameOwnerFlags.NONE,
                                    lambda *_: record({"ready": role}), lambda *_: loop.quit())

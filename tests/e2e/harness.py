@@ -25,6 +25,7 @@ sys.path.insert(0, str(HERE.parent / "fixtures" / "standin"))
 import standin  # noqa: E402
 
 BINARY = os.environ.get("ZUN_E2E_BINARY", "")
+DESKTOP_ENTRY_TOOL = os.environ.get("ZUN_E2E_DESKTOP_ENTRY_TOOL", "")  # writes the installed entry
 ARTIFACTS = pathlib.Path(os.environ.get("ZUN_E2E_ARTIFACTS", HERE / "artifacts"))
 SERVICE = urllib.parse.urlsplit(os.environ.get("ZUN_E2E_SERVICE_ORIGIN", "https://localhost:47443"))
 APEX = urllib.parse.urlsplit(os.environ.get("ZUN_E2E_APEX_ORIGIN", "https://127.0.0.1:47443"))
@@ -66,12 +67,15 @@ def skip_reason():
 
 
 class Environment:
-    """One stand-in, one test CA and one window manager for a test module."""
+    """One stand-in, one test CA and one window manager for a test module;
+    serve=False leaves the stand-in's ports to a run that brings its own."""
 
-    def __init__(self):
+    def __init__(self, serve=True):
         self.folder = pathlib.Path(tempfile.mkdtemp(prefix="zun-e2e-"))
-        standin.make_test_ca(self.folder / "certs")
-        self.service = standin.StandIn(PORT, HTTP_PORT, self.folder / "certs").start()
+        self.service = None
+        if serve:
+            standin.make_test_ca(self.folder / "certs")
+            self.service = standin.StandIn(PORT, HTTP_PORT, self.folder / "certs").start()
         self.window_manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(0.5)
 
@@ -93,15 +97,17 @@ class Environment:
     def close(self):
         self.window_manager.terminate()
         self.window_manager.wait(timeout=10)
-        self.service.stop()
+        if self.service:
+            self.service.stop()
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
 class Desktop:
     """One run of the program, with its own home."""
 
-    def __init__(self, environment, language=None, extra_env=None):
+    def __init__(self, environment, language=None, extra_env=None, args=()):
         self.environment = environment
+        self.program_args = tuple(args)
         self.home = pathlib.Path(tempfile.mkdtemp(prefix="home-", dir=environment.folder))
         env = {k: v for k, v in os.environ.items() if not k.startswith(("LC_", "LANG"))}
         env.update(self._folders())
@@ -113,13 +119,16 @@ class Desktop:
         env.update(extra_env or {})
         self.env = env
         self._install_recording_browser()
-        # In a private mount namespace, bind the bundle with the test CA over
-        # the system bundle, then start the program; nothing else sees it.
-        script = 'mount --bind "$0" /etc/ssl/certs/ca-certificates.crt && exec "$@"'
         self.output = open(self.home / "program-output.txt", "wb")
-        self.process = subprocess.Popen(
-            ["unshare", "--mount", "sh", "-c", script, str(environment.trust_bundle), BINARY],
-            env=env, stdout=self.output, stderr=subprocess.STDOUT)
+        self.process = subprocess.Popen(self.command(), env=env, stdout=self.output, stderr=subprocess.STDOUT)
+
+    def command(self):
+        """What starts the run: in a private mount namespace, bind the bundle
+        with the test CA over the system bundle, then start the program;
+        nothing else sees it."""
+        script = 'mount --bind "$0" /etc/ssl/certs/ca-certificates.crt && exec "$@"'
+        return ["unshare", "--mount", "sh", "-c", script, str(self.environment.trust_bundle), BINARY,
+                *self.program_args]
 
     def _folders(self):
         folders = {
@@ -216,6 +225,16 @@ class Desktop:
             values = values[2 + width * height:]
         return max(images, key=lambda image: image[0], default=(0, 0, []))
 
+    def wm_class(self):
+        """The main window's WM_CLASS as (instance, class), by which docks find its desktop entry."""
+        out = subprocess.run(["xprop", "-id", self.window(), "WM_CLASS"], capture_output=True, text=True,
+                             check=True).stdout
+        return tuple(part.strip().strip('"') for part in out.split("=", 1)[1].split(","))
+
+    def desktop_entry(self, name):
+        """The text of a desktop entry in the user's applications folder."""
+        return (self.home / ".local/share/applications" / name).read_text()
+
     def icon_pixel(self, x_fraction, y_fraction):
         width, height, pixels = self.window_icon()
         return pixels[int(height * y_fraction) * width + int(width * x_fraction)]
@@ -304,14 +323,14 @@ class DesktopTestCase(unittest.TestCase):
         if cls.environment:
             cls.environment.close()
 
-    def start(self, language=None, mode="ready", extra_env=None):
+    def start(self, language=None, mode="ready", extra_env=None, args=()):
         service = self.environment.service
         service.set_mode(mode)
         with service.lock:
             service.reports.clear()
             service.hits.clear()
             service.actions.clear()
-        desktop = Desktop(self.environment, language, extra_env)
+        desktop = Desktop(self.environment, language, extra_env, args)
         self.addCleanup(desktop.stop)
         return desktop
 

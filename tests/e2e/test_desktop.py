@@ -1,23 +1,28 @@
 """The program on the desktop: links from a second launch and from xdg-open,
-the tray and the window icon's unread disc, toasts, and the page scripts of
-the opener and the notification facility, in the real web view.
+its desktop entry, the tray, the window icon's unread disc and the launcher
+entry's count, toasts, and the page scripts of the opener and the
+notification facility, in the real web view.
 
 The session bus of the run (dbus-run-session) carries desktop_standins.py's
-StatusNotifierWatcher for the whole module and its notification service for
-the tests that want one.
+StatusNotifierWatcher for the whole module, and its notification service and
+launcher-entry monitor for the tests that want them.
 """
+import pathlib
 import subprocess
 import time
 import unittest
 
 import inspector
-from harness import (APEX_ORIGIN, OUTSIDE_ORIGIN, SERVICE_ORIGIN, BusStandIn, DesktopTestCase, wait_for)
+from harness import (APEX_ORIGIN, BINARY, DESKTOP_ENTRY_TOOL, OUTSIDE_ORIGIN, SERVICE_ORIGIN, BusStandIn,
+                     DesktopTestCase, wait_for)
 
 SCOPE = "a" * 64
 ACTIVITY_LINK = f"zun://activity?slug=acme&scope={SCOPE}&event=chat:c1"
 ACTIVATION_URL = f"{SERVICE_ORIGIN}/desktop/activate?slug=acme&scope={SCOPE}&event=chat%3Ac1"
 OFFLINE_URL = "zun-local://localhost/index.html"
 RED_DISC = 0xFFB82025  # ARGB, as _NET_WM_ICON holds it
+APP_ID = "com.tarnwelldata.zun"
+DESKTOP_ENTRY_URI = f"application://{APP_ID}.desktop"
 
 
 def not_allowed(command):
@@ -80,15 +85,33 @@ class DesktopTest(DesktopTestCase):
                 self.wait_for_page(href)
                 wait_for("the window to come forward", desktop.active)
 
-        # The program made itself the handler of its links at start.
+        # The program made itself the handler of its links at start, with the
+        # very desktop entry that is installed with it, naming this program;
+        # its window has the class that the entry names.
+        installed = subprocess.run([DESKTOP_ENTRY_TOOL, BINARY], capture_output=True, text=True, check=True).stdout
+        self.assertEqual(desktop.desktop_entry(f"{APP_ID}.desktop"), installed)
+        self.assertIn(f"\nStartupWMClass={APP_ID}\n", installed)
+        self.assertEqual(desktop.wm_class(), (APP_ID, APP_ID))
         href = SERVICE_ORIGIN + "/acme/tickets/T-17"
         opened = desktop.xdg_open("zun://open?path=/acme/tickets/T-17")
         self.assertEqual(opened.returncode, 0, opened.stderr)
         self.wait_for_page(href)
         self.assertEqual(desktop.process.poll(), None, "one program runs throughout")
 
-    # ---- tray and window icon ----
-    def test_unread_count_titles_the_indicator_and_marks_the_window_icon(self):
+    def test_a_start_up_sign_in_link_is_handled_and_gone_from_the_command_line(self):
+        desktop = self.start(args=["tnwzun://auth/sso?token=e2e-start-token"])
+        wait_for("the sign-in page", lambda: self.service.hits_of(
+            lambda h: h["path"].startswith("/desktop/sso?token=e2e-start-token&")))
+        # Any local user can read a running process's command line.
+        command_line = pathlib.Path(f"/proc/{desktop.process.pid}/cmdline").read_bytes()
+        self.assertEqual(command_line.split(b"\0")[0], BINARY.encode())
+        self.assertNotIn(b"tnwzun", command_line)
+        self.assertNotIn(b"e2e-start-token", command_line)
+
+    # ---- tray, window icon and launcher entry ----
+    def test_unread_count_titles_the_indicator_marks_the_window_icon_and_counts_on_the_launcher(self):
+        launcher = BusStandIn("launcher", self.environment.folder)
+        self.addCleanup(launcher.stop)
         before = {r["owner"] for r in self.watcher.records(lambda r: "owner" in r)}
         desktop, _ = self.start_ready()
         item = self.indicator(None, "Lumeno")
@@ -97,14 +120,22 @@ class DesktopTest(DesktopTestCase):
         plain = desktop.icon_pixel(0.75, 0.75)
         self.assertNotEqual(plain, RED_DISC)
 
+        def launcher_updates():
+            return [(r["app_uri"], r["properties"]) for r in launcher.records(lambda r: r.get("signal") == "Update")]
+
         self.assertEqual(self.invoke("desktop_unread", count=3)["ok"], True)
         self.indicator(item["owner"], "Lumeno: 3 unread")
         wait_for("the disc on the window icon", lambda: desktop.icon_pixel(0.75, 0.75) == RED_DISC)
+        wait_for("the launcher's count", lambda: len(launcher_updates()) == 1)
+        self.assertEqual(launcher_updates(),
+                         [(DESKTOP_ENTRY_URI, {"count": 3, "count-visible": True})])
 
         self.assertEqual(self.invoke("desktop_unread", count=0)["ok"], True)
         wait_for("the indicator's title back", lambda: self.watcher.records(
             lambda r: r.get("owner") == item["owner"])[-1]["title"] == "Lumeno")
         wait_for("the plain window icon", lambda: desktop.icon_pixel(0.75, 0.75) == plain)
+        wait_for("the launcher's count hidden", lambda: len(launcher_updates()) == 2)
+        self.assertEqual(launcher_updates()[-1], (DESKTOP_ENTRY_URI, {"count": 0, "count-visible": False}))
 
         quit_id = next(menu_id for menu_id, label in item["menu"] if label == "Quit Lumeno")
         subprocess.run(["gdbus", "call", "--session", "--dest", item["owner"], "--object-path", item["menu_path"],

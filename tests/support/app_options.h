@@ -39,7 +39,7 @@ struct AppOptions {
   context.config.windows.push_back(main);
   context.config.plugins = options.plugin_settings;
   context.product.version = *host::parse_semantic_version(config::version_text);
-  if (options.grants) context.authority = config::build_command_authority_for_app();
+  if (options.grants) context.authority = config::build_command_authority_for_app().value();
   return context;
 }
 

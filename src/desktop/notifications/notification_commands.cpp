@@ -13,7 +13,11 @@ namespace {
 host::ToastRuntime& toast_runtime_of(const host::Window& window) { return window.app()->backend().toast_runtime(); }
 
 // The target must be an activity link: that is what a click on the toast opens.
+// The toast carries the target as the page gave it, so a control character,
+// which the URL parser would drop or pass over, is refused here: the click
+// would open a link other than the one checked.
 host::Status check_toast_request(std::string_view target, std::string_view title, std::string_view body) {
+  if (holds_control_char(target)) return host::fail("invalid target");
   auto parsed = url::parse(target);
   if (!parsed) return host::fail("invalid target");
   if (!activity_activation_url(*parsed)) return host::fail("invalid notification");

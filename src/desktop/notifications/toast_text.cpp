@@ -6,6 +6,18 @@
 namespace zun::desktop {
 namespace {
 
+void replace_all(std::string& text, char from, std::string_view to) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == from) out.append(to);
+    else out.push_back(c);
+  }
+  text = std::move(out);
+}
+
+}  // namespace
+
 // U+0000..U+001F and U+007F are single bytes; U+0080..U+009F are C2 80..C2 9F
 // in UTF-8. No other sequence encodes a Cc code point, so a byte scan suffices
 // (and a lone 0x80..0x9F continuation byte is not one of them).
@@ -20,18 +32,6 @@ bool holds_control_char(std::string_view text) {
   }
   return false;
 }
-
-void replace_all(std::string& text, char from, std::string_view to) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == from) out.append(to);
-    else out.push_back(c);
-  }
-  text = std::move(out);
-}
-
-}  // namespace
 
 bool has_control_chars(std::string_view title, std::string_view body) {
   return holds_control_char(title) || holds_control_char(body);

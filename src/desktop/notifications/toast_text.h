@@ -10,8 +10,10 @@ namespace zun::desktop {
 inline constexpr std::size_t toast_title_max_bytes = 240;
 inline constexpr std::size_t toast_body_max_bytes = 1000;
 
-// True when the title, or after it the body, holds a code point of category Cc
-// (U+0000..U+001F, U+007F..U+009F). The scan stops at the first one.
+// True when the text holds a code point of category Cc (U+0000..U+001F,
+// U+007F..U+009F). The scan stops at the first one.
+[[nodiscard]] bool holds_control_char(std::string_view text);
+// The same for the title, then the body.
 [[nodiscard]] bool has_control_chars(std::string_view title, std::string_view body);
 
 // Replaces & < > " ' by their entities, ampersand first, so every special

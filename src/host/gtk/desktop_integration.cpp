@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include "host/gtk/launcher_entry.h"
 #include "host/gtk/notifications.h"
 #include "host/gtk/opener.h"
 #include "host/gtk/overlay.h"
@@ -15,16 +16,29 @@ namespace zun::host::gtk {
 
 struct DesktopIntegration::State {
   explicit State(Tray::OnMenu on_menu) : tray(std::move(on_menu)) {}
+  // The app identifier, else the program's file name.
+  [[nodiscard]] std::string desktop_identifier() const {
+    if (!app_identifier.empty()) return app_identifier;
+    Result<std::filesystem::path> program = running_executable();
+    return program ? program.value().filename().string() : std::string();
+  }
+
   Tray tray;
   FreedesktopToasts toasts;
+  LauncherEntry launcher;
+  std::string app_identifier;  // as given to set_app_identifier
   std::unique_ptr<InstanceListener> listener;
-  std::string app_identifier;  // as given to claim_single_instance
+  std::string instance_identifier;  // as given to claim_single_instance
   std::function<void(std::string)> on_message;
 };
 
 DesktopIntegration::DesktopIntegration(std::function<void(const std::string&, const std::string&)> on_tray_menu)
     : state_(std::make_unique<State>(std::move(on_tray_menu))) {}
 DesktopIntegration::~DesktopIntegration() = default;
+
+void DesktopIntegration::set_app_identifier(std::string app_identifier) {
+  state_->app_identifier = std::move(app_identifier);
+}
 
 Status DesktopIntegration::create_menu_item(const MenuItemSpec& item) { return state_->tray.check_item(item); }
 
@@ -42,15 +56,18 @@ void DesktopIntegration::set_taskbar_overlay(GtkWindow* window, const RgbaImage*
   apply_window_overlay(window, overlay);
 }
 
+void DesktopIntegration::set_launcher_count(uint32_t count) {
+  state_->launcher.send_count(state_->desktop_identifier() + ".desktop", count);
+}
+
 Status DesktopIntegration::open_in_system_browser(const std::string& url) { return open_with_default_handler(url); }
 
 Status DesktopIntegration::register_url_schemes(const std::vector<std::string>& schemes) {
   Result<std::filesystem::path> program = running_executable();
   if (!program) return program.error();
-  std::string desktop_id = state_->app_identifier;
-  if (desktop_id.empty()) desktop_id = program.value().filename().string();
+  std::string identifier = state_->desktop_identifier();
   const char* name = g_get_application_name();
-  return register_scheme_handler(desktop_id, {name ? name : desktop_id, program.value(), schemes});
+  return register_desktop_entry({identifier, name ? name : identifier, program.value(), schemes});
 }
 
 Result<InstanceRole> DesktopIntegration::claim_single_instance(const std::string& app_identifier,
@@ -59,7 +76,7 @@ Result<InstanceRole> DesktopIntegration::claim_single_instance(const std::string
   if (!path) return path.error();
   Result<InstanceListener::Claim> claim = InstanceListener::claim(path.value(), on_message);
   if (!claim) return claim.error();
-  state_->app_identifier = app_identifier;
+  state_->instance_identifier = app_identifier;
   state_->on_message = std::move(on_message);
   state_->listener = std::move(claim.value().listener);
   return claim.value().role;
@@ -74,7 +91,7 @@ Status DesktopIntegration::send_to_primary(const std::string& app_identifier, co
 Status DesktopIntegration::hand_over_instance(const std::function<Status()>& start) {
   state_->listener.reset();  // unlinks the socket, so the new process becomes the primary
   Status started = start();
-  if (!started && state_->on_message) (void)claim_single_instance(state_->app_identifier, state_->on_message);
+  if (!started && state_->on_message) (void)claim_single_instance(state_->instance_identifier, state_->on_message);
   return started;
 }
 

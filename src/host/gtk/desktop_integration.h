@@ -1,7 +1,7 @@
 #pragma once
-// The desktop side of the GTK backend: tray, taskbar overlay, browser opener,
-// scheme registration, single instance and the toast runtime. GtkBackend
-// forwards its Backend methods for these roles here.
+// The desktop side of the GTK backend: tray, taskbar overlay, launcher entry,
+// browser opener, scheme registration, single instance and the toast runtime.
+// GtkBackend forwards its Backend methods for these roles here.
 //
 // Single-instance messages travel as raw bytes: on its own connection, a 4-byte
 // big-endian length N (at most 64 KiB) and then exactly N bytes, answered by
@@ -26,15 +26,22 @@ class DesktopIntegration {
   DesktopIntegration(const DesktopIntegration&) = delete;
   DesktopIntegration& operator=(const DesktopIntegration&) = delete;
 
+  // The program's identity on the desktop: its desktop entry is
+  // <app_identifier>.desktop, which the launcher entry names too. Until it is
+  // set (or when it is empty) both are named after the program's file.
+  void set_app_identifier(std::string app_identifier);
+
   Status create_menu_item(const MenuItemSpec& item);
   Status create_menu(const std::vector<MenuItemSpec>& items);
   Status create_tray_icon(const TrayIconSpec& spec);
   Status set_tray_tooltip(const std::string& tray_id, const std::string& text);
   // Composites the overlay onto the window's icon; nullptr restores the icon.
   void set_taskbar_overlay(GtkWindow* window, const RgbaImage* overlay);
+  // The launcher entry's count, shown by docks and task managers; 0 hides it.
+  void set_launcher_count(uint32_t count);
   Status open_in_system_browser(const std::string& url);
-  // Names the desktop entry after the identifier that claim_single_instance
-  // was given (else after the program) and the application name GLib holds.
+  // Writes the program's desktop entry for the user, naming the running
+  // program and the application name GLib holds (schemes.h).
   Status register_url_schemes(const std::vector<std::string>& schemes);
   Result<InstanceRole> claim_single_instance(const std::string& app_identifier,
                                              std::function<void(std::string)> on_message);

@@ -58,10 +58,14 @@ std::string GtkBackend::local_page_origin() const { return std::string(local_pag
 
 // ---- event loop ----
 
-Status GtkBackend::init(BackendEvents& events) {
+Status GtkBackend::init(BackendEvents& events, const std::string& app_identifier) {
   events_ = &events;
   ui_thread_ = std::this_thread::get_id();
+  if (!app_identifier.empty()) g_set_prgname(app_identifier.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+  // GDK would capitalise the name for the class; both halves stay the identifier.
+  if (!app_identifier.empty()) gdk_set_program_class(app_identifier.c_str());
+  desktop_.set_app_identifier(app_identifier);
 
   if (GObjectPtr<GdkPixbuf> icon = app_icon_pixbuf(window_icon_size, window_icon_size))
     gtk_window_set_default_icon(icon.get());
@@ -166,6 +170,8 @@ bool GtkBackend::focus_window(const std::string& label) {
 void GtkBackend::set_taskbar_overlay(const std::string& label, const RgbaImage* image) {
   if (BrowserWindow* window = find(label)) desktop_.set_taskbar_overlay(window->window(), image);
 }
+
+void GtkBackend::set_launcher_count(uint32_t count) { desktop_.set_launcher_count(count); }
 
 // ---- desktop roles ----
 

@@ -28,7 +28,9 @@ class GtkBackend final : public Backend {
 
   [[nodiscard]] std::string local_page_origin() const override;
 
-  Status init(BackendEvents& events) override;
+  // The identifier becomes the program name GLib and GDK hand to the desktop,
+  // so the window's class (WM_CLASS, the Wayland app id) is the desktop entry's id.
+  Status init(BackendEvents& events, const std::string& app_identifier) override;
   int run() override;
   void exit(int code) override;
   [[nodiscard]] bool is_ui_thread() const override;
@@ -45,6 +47,7 @@ class GtkBackend final : public Backend {
   bool unminimize_window(const std::string& label) override;
   bool focus_window(const std::string& label) override;
   void set_taskbar_overlay(const std::string& label, const RgbaImage* image) override;
+  void set_launcher_count(uint32_t count) override;
 
   Status create_menu_item(const MenuItemSpec& item) override;
   Status create_menu(const std::vector<MenuItemSpec>& items) override;

@@ -24,9 +24,17 @@ GVariant* call(GDBusConnection* bus, const char* method, GVariant* parameters, c
   return reply;
 }
 
-void on_bus_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* member,
+void on_bus_signal(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* member,
                    GVariant* parameters, gpointer self) {
-  static_cast<FreedesktopToasts*>(self)->on_signal(member, parameters);
+  static_cast<FreedesktopToasts*>(self)->on_signal(sender, member, parameters);
+}
+
+void on_owner_appeared(GDBusConnection*, const gchar*, const gchar* owner, gpointer self) {
+  static_cast<FreedesktopToasts*>(self)->set_service_owner(owner);
+}
+
+void on_owner_vanished(GDBusConnection*, const gchar*, gpointer self) {
+  static_cast<FreedesktopToasts*>(self)->set_service_owner("");
 }
 
 }  // namespace
@@ -35,6 +43,7 @@ FreedesktopToasts::FreedesktopToasts() = default;
 
 FreedesktopToasts::~FreedesktopToasts() {
   if (!bus_) return;
+  if (owner_watch_) g_bus_unwatch_name(owner_watch_);
   if (subscription_) g_dbus_connection_signal_unsubscribe(bus_, subscription_);
   g_object_unref(bus_);
 }
@@ -74,6 +83,10 @@ GDBusConnection* FreedesktopToasts::bus() {
   // from a task thread is not allowed: only the loop's own thread owns it.)
   subscription_ = g_dbus_connection_signal_subscribe(bus_, nullptr, service, nullptr, object_path, nullptr,
                                                      G_DBUS_SIGNAL_FLAGS_NONE, &on_bus_signal, this, nullptr);
+  // Any peer can send us a signal that claims the service's interface; only
+  // the connection that owns the service's name is believed.
+  owner_watch_ = g_bus_watch_name_on_connection(bus_, service, G_BUS_NAME_WATCHER_FLAGS_NONE, &on_owner_appeared,
+                                                &on_owner_vanished, this, nullptr);
   return bus_;
 }
 
@@ -203,7 +216,16 @@ void FreedesktopToasts::release_com(RuntimeKind, std::uint64_t id) {
   objects_.erase(id);
 }
 
-void FreedesktopToasts::on_signal(const char* member, GVariant* parameters) {
+void FreedesktopToasts::set_service_owner(const char* owner) {
+  std::lock_guard lock(mutex_);
+  service_owner_ = owner;
+}
+
+void FreedesktopToasts::on_signal(const char* sender, const char* member, GVariant* parameters) {
+  {
+    std::lock_guard lock(mutex_);
+    if (service_owner_.empty() || !sender || service_owner_ != sender) return;
+  }
   uint32_t id = 0;
   if (g_str_equal(member, "NotificationClosed") && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
     uint32_t reason = 0;

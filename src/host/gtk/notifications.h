@@ -4,7 +4,8 @@
 // XML documents are parsed for real, and a toast becomes a notification with
 // its first text as summary and its second as body. A click on a shown toast
 // (ActionInvoked "default") hands its launch link to on_activated on the UI
-// thread.
+// thread; the service's signals count only when they come from the current
+// owner of its bus name.
 #include <functional>
 #include <map>
 #include <mutex>
@@ -46,8 +47,11 @@ class FreedesktopToasts final : public ToastRuntime {
   void release_hstring(std::uint64_t id) override;
   void release_com(RuntimeKind kind, std::uint64_t id) override;
 
-  // The signal handler's way in (GDBus calls it on the UI thread).
-  void on_signal(const char* member, GVariant* parameters);
+  // The signal handler's way in (GDBus calls it on the UI thread). Signals
+  // from any sender but the service's current owner are dropped.
+  void on_signal(const char* sender, const char* member, GVariant* parameters);
+  // The unique bus name that owns the service now; empty while nobody does.
+  void set_service_owner(const char* owner);
 
  private:
   struct Text { std::string value; };
@@ -75,6 +79,8 @@ class FreedesktopToasts final : public ToastRuntime {
   OnActivated on_activated_;
   GDBusConnection* bus_ = nullptr;
   unsigned subscription_ = 0;
+  unsigned owner_watch_ = 0;
+  std::string service_owner_;
   std::optional<bool> body_markup_;
 };
 

@@ -10,6 +10,9 @@ namespace zun::host::gtk {
 
 namespace {
 
+// Where the application menu files the program.
+constexpr std::string_view menu_categories = "Network;Chat;";
+
 bool is_lower_alpha(char c) { return c >= 'a' && c <= 'z'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -103,15 +106,19 @@ bool is_registrable_scheme(std::string_view scheme) {
   return true;
 }
 
-std::string desktop_entry_text(const SchemeHandlerEntry& entry) {
+std::string desktop_entry_text(const DesktopEntry& entry) {
   std::string types;
   for (const std::string& scheme : entry.schemes) types += mime_type(scheme) + ";";
+  const std::string identifier = escape_desktop_value(entry.app_identifier);
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=" + escape_desktop_value(entry.name) + "\n"
+         "Icon=" + identifier + "\n"
          "Exec=" + escape_desktop_value(quote_exec_argument(entry.program.string())) + " %u\n"
          "Terminal=false\n"
-         "MimeType=" + types + "\n";
+         "Categories=" + std::string(menu_categories) + "\n"
+         "MimeType=" + types + "\n"
+         "StartupWMClass=" + identifier + "\n";
 }
 
 std::string merge_default_handlers(std::string_view mimeapps, std::string_view desktop_id,
@@ -161,11 +168,11 @@ std::string merge_default_handlers(std::string_view mimeapps, std::string_view d
   return text;
 }
 
-Status register_scheme_handler(std::string_view desktop_id, const SchemeHandlerEntry& entry) {
+Status register_desktop_entry(const DesktopEntry& entry) {
   for (const std::string& scheme : entry.schemes)
     if (!is_registrable_scheme(scheme)) return fail("cannot register the link scheme \"" + scheme + "\"");
   std::filesystem::path applications = xdg_folder("XDG_DATA_HOME", ".local/share") / "applications";
-  std::string file_name = std::string(desktop_id) + ".desktop";
+  std::string file_name = entry.app_identifier + ".desktop";
   if (Status written = write_if_changed(applications / file_name, desktop_entry_text(entry)); !written)
     return written;
   std::filesystem::path mimeapps = xdg_folder("XDG_CONFIG_HOME", ".config") / "mimeapps.list";

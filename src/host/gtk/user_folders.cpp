@@ -30,10 +30,15 @@ fs::path xdg_folder(const char* variable, std::string_view fallback_under_home) 
 
 Result<fs::path> user_runtime_folder() {
   if (const char* value = std::getenv("XDG_RUNTIME_DIR"); value && value[0] == '/') return fs::path(value);
-  fs::path folder = "/tmp/zun-runtime-" + std::to_string(getuid());
+  // Not the shared /tmp, where another user could take the name first and so
+  // keep the program from starting: a folder in the user's own cache folder.
+  fs::path folder = xdg_folder("XDG_CACHE_HOME", ".cache") / "zun-runtime";
+  std::error_code error;
+  fs::create_directories(folder.parent_path(), error);
+  if (error) return fail("cannot create " + folder.parent_path().string() + ": " + error.message());
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
     return fail("cannot create the runtime folder " + folder.string() + ": " + std::strerror(errno));
-  // Someone else may have made the name first: use it only when it is ours and private.
+  // Use it only when it is ours and private, whoever made it.
   struct stat info {};
   if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
       (info.st_mode & 077) != 0)

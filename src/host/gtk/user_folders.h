@@ -12,8 +12,9 @@ namespace zun::host::gtk {
 [[nodiscard]] std::filesystem::path xdg_folder(const char* variable, std::string_view fallback_under_home);
 [[nodiscard]] std::filesystem::path home_folder();
 
-// $XDG_RUNTIME_DIR, or else a folder of our own under /tmp named for the uid,
-// created with mode 0700 and refused when another user owns it or may enter it.
+// $XDG_RUNTIME_DIR, or else the folder "zun-runtime" in the user's cache folder
+// ($XDG_CACHE_HOME, else ~/.cache), created with mode 0700 and refused when
+// another user owns it or may enter it.
 [[nodiscard]] Result<std::filesystem::path> user_runtime_folder();
 
 // Writes `text` to `file` through a temporary file in the same folder and a

@@ -122,9 +122,9 @@ void TestBackend::deliver_to_primary(std::string message) {
   if (on_message) on_message(std::move(message));
 }
 
-Status TestBackend::init(BackendEvents& events) {
+Status TestBackend::init(BackendEvents& events, const std::string& app_identifier) {
   events_ = &events;
-  return record("init", "", "");
+  return record("init", "", app_identifier);
 }
 
 int TestBackend::run() {
@@ -191,6 +191,10 @@ void TestBackend::set_taskbar_overlay(const std::string& label, const RgbaImage*
   if (!record("set_taskbar_overlay", label, image ? "image" : "none")) return;
   std::lock_guard lock(mutex_);
   overlays_[label] = image ? std::optional<RgbaImage>(*image) : std::nullopt;
+}
+
+void TestBackend::set_launcher_count(uint32_t count) {
+  (void)record("set_launcher_count", "", std::to_string(count));
 }
 
 std::optional<RgbaImage> TestBackend::overlay(const std::string& label) const {

@@ -64,7 +64,7 @@ class TestBackend final : public Backend {
 
   // --- Backend ---
   std::string local_page_origin() const override { return "zun-local://localhost"; }
-  Status init(BackendEvents& events) override;
+  Status init(BackendEvents& events, const std::string& app_identifier) override;
   int run() override;  // ready event, then drains until exit() or nothing is left
   void exit(int code) override;
   bool is_ui_thread() const override;
@@ -77,6 +77,7 @@ class TestBackend final : public Backend {
   bool unminimize_window(const std::string& label) override;
   bool focus_window(const std::string& label) override;
   void set_taskbar_overlay(const std::string& label, const RgbaImage* image) override;
+  void set_launcher_count(uint32_t count) override;
   Status create_menu_item(const MenuItemSpec& item) override;
   Status create_menu(const std::vector<MenuItemSpec>& items) override;
   Status create_tray_icon(const TrayIconSpec& spec) override;

@@ -10,7 +10,7 @@ namespace {
 
 TEST(AppContextTest, CarriesTheProductIdentityAndTheMainWindow) {
   host::testing::TestBackend backend;
-  host::AppContext context = build_app_context(backend, {});
+  host::AppContext context = build_app_context(backend, {}).value();
   EXPECT_EQ(context.config.product_name, "Tarnwell Zun");
   EXPECT_EQ(context.config.version, "0.1.7");
   EXPECT_EQ(context.config.app_identifier, "com.tarnwelldata.zun");
@@ -34,7 +34,7 @@ TEST(AppContextTest, CarriesTheProductIdentityAndTheMainWindow) {
 
 TEST(AppContextTest, PluginSettingsNameTheSchemesAndOneUpdateEndpoint) {
   host::testing::TestBackend backend;
-  host::AppContext context = build_app_context(backend, {});
+  host::AppContext context = build_app_context(backend, {}).value();
   EXPECT_EQ(context.config.plugins.size(), 2u);
   EXPECT_EQ(context.config.plugins["deep-link"].dump(), R"({"desktop":{"schemes":["tnwzun","zun"]}})");
   const host::Json& updater = context.config.plugins["updater"];
@@ -64,7 +64,26 @@ TEST(AppContextTest, IconSizeFallsBackTo32ForNonPositiveMetrics) {
 TEST(AppContextTest, MissingIconLeavesNoDefaultIcon) {
   host::testing::TestBackend backend;
   backend.set_icon_resource(std::nullopt);
-  EXPECT_FALSE(build_app_context(backend, {}).default_window_icon);
+  EXPECT_FALSE(build_app_context(backend, {}).value().default_window_icon);
+}
+
+// Each text is parsed while the record is built; one that does not parse is an
+// error that names it, and no record comes out.
+TEST(AppContextTest, ATextThatDoesNotParseFailsTheBuildAndIsNamed) {
+  host::testing::TestBackend backend;
+  struct Case {
+    BuiltInTexts texts;
+    std::string error;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{.version = "0.1"}, "the built-in version \"0.1\" is no semantic version"},
+           {{.version = "v0.1.7"}, "the built-in version \"v0.1.7\" is no semantic version"},
+           {{.service_origin = "app.lumeno.example"}, "the built-in origin \"app.lumeno.example\" is no origin pattern"},
+           {{.apex_origin = "https://"}, "the built-in origin \"https://\" is no origin pattern"}}) {
+    auto built = build_app_context(backend, {}, c.texts);
+    ASSERT_FALSE(built.ok()) << c.error;
+    EXPECT_EQ(built.error().text, c.error);
+  }
 }
 
 TEST(AppContextTest, TestBackendServesBuiltInPagesOnTheProgramsLocalOrigin) {

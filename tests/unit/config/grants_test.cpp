@@ -30,7 +30,7 @@ TEST(GrantTable, ThirtyCommandsInByteOrderEachBoundToTheMainWindow) {
   EXPECT_TRUE(std::adjacent_find(specs.begin(), specs.end(), [](const auto& a, const auto& b) {
                 return !(a.command < b.command);
               }) == specs.end());
-  const host::CommandAuthority authority = config::build_command_authority_for_app();
+  const host::CommandAuthority authority = config::build_command_authority_for_app().value();
   ASSERT_EQ(authority.grants.size(), 30u);
   const std::string service(config::service_origin), apex(config::apex_origin);
   auto spec = specs.begin();

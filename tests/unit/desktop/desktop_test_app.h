@@ -41,6 +41,14 @@ class DesktopTestApp {
     backend_->events().on_ready();  // creates the windows; no setup hook is installed
     backend_->clear_requests();
   }
+  // Lets the tasks finish and runs what they posted, so that the application
+  // ends here, on the UI thread, unless a watchdog still sleeps with it.
+  ~DesktopTestApp() {
+    app_->tasks().wait_idle();
+    backend_->drain();
+  }
+  DesktopTestApp(const DesktopTestApp&) = delete;
+  DesktopTestApp& operator=(const DesktopTestApp&) = delete;
 
   [[nodiscard]] host::App& app() { return *app_; }
   [[nodiscard]] const host::AppHandle& handle() { return app_; }

@@ -113,6 +113,14 @@ TEST_F(Notifications, ChecksArgumentsInOrderBeforeTouchingTheRuntime) {
       {"https target", "https://app.lumeno.example/x", "t", "b", invalid},
       {"open link", "zun://open?path=%2Fteam%2Fchat", "t", "b", invalid},
       {"spaces around the target", "  " + link + " ", "t", "b", ok},
+      // The toast would carry what the parser dropped, and its click open nothing.
+      {"tab in the target", link + "\t", "t", "b", refused("invalid target")},
+      {"line feed in the target", "zun://activity?slug=s&\nscope=" + scope + "&event=e", "t", "b",
+       refused("invalid target")},
+      {"carriage return before the target", "\r" + link, "t", "b", refused("invalid target")},
+      {"NUL in the target", link + std::string(1, '\0'), "t", "b", refused("invalid target")},
+      {"U+0085 in the target", link + "\xC2\x85", "t", "b", refused("invalid target")},
+      {"control character in the target and an empty title", link + "\t", "", "b", refused("invalid target")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

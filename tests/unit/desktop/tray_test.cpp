@@ -79,19 +79,22 @@ TEST_F(Unread, CountsShowCappedInTheTooltipAndAsTheDisc) {
   struct Case {
     uint32_t count;
     std::string tooltip;
+    std::string launcher_count;
   };
-  for (const Case& c : std::vector<Case>{{1, "Lumeno: 1 unread"},
-                                         {1234, "Lumeno: 1234 unread"},
-                                         {9999, "Lumeno: 9999 unread"},
-                                         {10000, "Lumeno: 9999 unread"},
-                                         {4294967295u, "Lumeno: 9999 unread"},
-                                         {0, "Lumeno"}}) {
+  for (const Case& c : std::vector<Case>{{1, "Lumeno: 1 unread", "1"},
+                                         {1234, "Lumeno: 1234 unread", "1234"},
+                                         {9999, "Lumeno: 9999 unread", "9999"},
+                                         {10000, "Lumeno: 9999 unread", "9999"},
+                                         {4294967295u, "Lumeno: 9999 unread", "9999"},
+                                         {0, "Lumeno", "0"}}) {
     SCOPED_TRACE(c.count);
     ASSERT_TRUE(unread(c.count).ok());
     EXPECT_EQ(last_tooltip(), c.tooltip);
     EXPECT_EQ(overlay(), c.count == 0 ? std::nullopt : std::optional(disc()));
     ASSERT_EQ(t.backend().requests("set_taskbar_overlay").size(), 1u);
     EXPECT_EQ(t.backend().requests("set_taskbar_overlay")[0].target, "main");
+    EXPECT_EQ(t.backend().requests("set_launcher_count"),
+              (std::vector<Request>{{"set_launcher_count", "", c.launcher_count}}));
     t.backend().clear_requests();
   }
 }
@@ -101,6 +104,7 @@ TEST(UnreadWithoutTray, StillSetsTheOverlayAndAnswersNull) {
   ASSERT_TRUE(desktop_unread(t.main_window(), t.app(), 3).ok());
   EXPECT_TRUE(t.backend().requests("set_tray_tooltip").empty());
   EXPECT_EQ(t.backend().overlay("main"), (host::RgbaImage{16, 16, unread_badge()}));
+  EXPECT_EQ(t.backend().requests("set_launcher_count").size(), 1u);
 }
 
 TEST_F(Unread, FailedTooltipKeepsTheOverlayAsItWas) {
@@ -116,6 +120,7 @@ TEST_F(Unread, FailedTooltipKeepsTheOverlayAsItWas) {
       ASSERT_FALSE(answer.ok());
       EXPECT_EQ(answer.error().text, "tray unavailable");
       EXPECT_TRUE(t.backend().requests("set_taskbar_overlay").empty());
+      EXPECT_TRUE(t.backend().requests("set_launcher_count").empty());
       EXPECT_EQ(overlay(), previous);
     }
   }
@@ -126,6 +131,7 @@ TEST_F(Unread, FromAnotherThreadWaitsForTheTooltipOutcome) {
   ASSERT_TRUE(answer.ok());
   EXPECT_EQ(last_tooltip(), "Lumeno: 2 unread");
   EXPECT_EQ(overlay(), disc());
+  EXPECT_EQ(t.backend().requests("set_launcher_count"), (std::vector<Request>{{"set_launcher_count", "", "2"}}));
 }
 
 TEST_F(Unread, UntrustedCallerChangesNothing) {
@@ -147,6 +153,7 @@ TEST_F(Unread, UntrustedCallerChangesNothing) {
     EXPECT_EQ(answer.error().text, c.error);
     EXPECT_TRUE(t.backend().requests("set_tray_tooltip").empty());
     EXPECT_TRUE(t.backend().requests("set_taskbar_overlay").empty());
+    EXPECT_TRUE(t.backend().requests("set_launcher_count").empty());
     EXPECT_EQ(overlay(), disc());
   }
 }

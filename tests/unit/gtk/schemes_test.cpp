@@ -20,12 +20,17 @@ using zun::test::TempFolder;
 
 const std::vector<std::string> schemes{"tnwzun", "zun"};
 
-TEST(DesktopEntry, NamesBothSchemesAndPassesTheLinkAsTheOneArgument) {
-  std::string text = desktop_entry_text({"Tarnwell Zun", "/opt/zun/tnw-zun-desktop", schemes});
-  EXPECT_NE(text.find("\nExec=/opt/zun/tnw-zun-desktop %u\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("\nMimeType=x-scheme-handler/tnwzun;x-scheme-handler/zun;\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("\nName=Tarnwell Zun\n"), std::string::npos);
-  EXPECT_EQ(text.rfind("[Desktop Entry]\n", 0), 0u);
+TEST(DesktopEntry, IsAMenuEntryThatHandlesBothSchemesWithTheLinkAsTheOneArgument) {
+  EXPECT_EQ(desktop_entry_text({"com.tarnwelldata.zun", "Tarnwell Zun", "/opt/zun/tnw-zun-desktop", schemes}),
+            "[Desktop Entry]\n"
+            "Type=Application\n"
+            "Name=Tarnwell Zun\n"
+            "Icon=com.tarnwelldata.zun\n"
+            "Exec=/opt/zun/tnw-zun-desktop %u\n"
+            "Terminal=false\n"
+            "Categories=Network;Chat;\n"
+            "MimeType=x-scheme-handler/tnwzun;x-scheme-handler/zun;\n"
+            "StartupWMClass=com.tarnwelldata.zun\n");
 }
 
 TEST(DesktopEntry, ExecQuotingTable) {
@@ -58,7 +63,7 @@ TEST(DesktopEntry, GioLaunchesTheProgramWithTheLinkAsItsOnlyArgument) {
   }
   ::chmod(program.c_str(), 0755);
   std::filesystem::path entry = folder.path() / "zun-test.desktop";
-  std::ofstream(entry) << desktop_entry_text({"Zun test", program, schemes});
+  std::ofstream(entry) << desktop_entry_text({"zun-test", "Zun test", program, schemes});
 
   GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(entry.c_str());
   ASSERT_NE(info, nullptr);
@@ -106,10 +111,10 @@ TEST(SchemeRegistration, WritesTheEntryAndMakesItTheDefaultHandlerForGio) {
   std::filesystem::create_directories(folder.path() / "config");
   std::ofstream(folder.path() / "config" / "mimeapps.list") << "[Default Applications]\ntext/html=web.desktop;\n";
 
-  ASSERT_TRUE(register_scheme_handler("com.example.zuntest", {"Zun test", "/bin/true", schemes}));
+  ASSERT_TRUE(register_desktop_entry({"com.example.zuntest", "Zun test", "/bin/true", schemes}));
   std::filesystem::path entry = folder.path() / "data" / "applications" / "com.example.zuntest.desktop";
   const auto first_write = std::filesystem::last_write_time(entry);
-  ASSERT_TRUE(register_scheme_handler("com.example.zuntest", {"Zun test", "/bin/true", schemes}));
+  ASSERT_TRUE(register_desktop_entry({"com.example.zuntest", "Zun test", "/bin/true", schemes}));
   EXPECT_EQ(std::filesystem::last_write_time(entry), first_write) << "an unchanged entry is not rewritten";
   EXPECT_NE(zun::test::read_file(folder.path() / "config" / "mimeapps.list").find("text/html=web.desktop;"), std::string::npos);
 
@@ -136,7 +141,7 @@ TEST(SchemeRegistration, RefusesSchemesThatCouldBreakTheFiles) {
   for (const char* good : {"zun", "tnwzun", "web+zun", "a.b-c1"}) EXPECT_TRUE(is_registrable_scheme(good)) << good;
   TempFolder folder;
   ScopedEnv data("XDG_DATA_HOME", folder.path().c_str());
-  EXPECT_FALSE(register_scheme_handler("x", {"x", "/bin/true", {"zun;x"}}));
+  EXPECT_FALSE(register_desktop_entry({"x", "x", "/bin/true", {"zun;x"}}));
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "applications"));
 }
 

@@ -221,16 +221,24 @@ TEST(InstanceSocketPath, RefusesIdentifiersThatAreNoPlainFileName) {
   EXPECT_EQ(instance_socket_path("com.tarnwelldata.zun").value(), folder.path() / "com.tarnwelldata.zun.sock");
 }
 
-TEST(InstanceSocketPath, WithoutARuntimeFolderAPrivateOneIsMadeUnderTmp) {
+// Not in the shared /tmp, where another user could make the folder first.
+TEST(InstanceSocketPath, WithoutARuntimeFolderAPrivateOneIsMadeInTheUsersCacheFolder) {
+  TempFolder home;
   ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+  ScopedEnv cache("XDG_CACHE_HOME", nullptr);
+  ScopedEnv home_variable("HOME", home.path().c_str());
   auto path = instance_socket_path("com.example.zuntest");
   ASSERT_TRUE(path) << path.error().text;
+  EXPECT_EQ(path.value(), home.path() / ".cache" / "zun-runtime" / "com.example.zuntest.sock");
   struct stat info {};
   ASSERT_EQ(::lstat(path.value().parent_path().c_str(), &info), 0);
   EXPECT_TRUE(S_ISDIR(info.st_mode));
   EXPECT_EQ(info.st_uid, ::getuid());
   EXPECT_EQ(info.st_mode & 0777, 0700u);
-  EXPECT_EQ(path.value().parent_path(), "/tmp/zun-runtime-" + std::to_string(::getuid()));
+
+  // A folder of that name that others may enter is refused, not used.
+  ASSERT_EQ(::chmod(path.value().parent_path().c_str(), 0755), 0);
+  EXPECT_FALSE(instance_socket_path("com.example.zuntest"));
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ CallingPage remote(const std::string& text) { return CallingPage{false, url::par
 CallingPage local_page() { return CallingPage{true, std::nullopt}; }
 
 bool admitted(std::string_view command, const CallingPage& page, std::string_view window = "main") {
-  static const host::CommandAuthority authority = config::build_command_authority_for_app();
+  static const host::CommandAuthority authority = config::build_command_authority_for_app().value();
   return host::resolve_command_grants(authority, command, window, window, page).has_value();
 }
 
@@ -47,24 +47,49 @@ std::vector<std::string> host_facility_commands() {
   return names;
 }
 
-// The "who may call what" statement, independent of how the table is written.
-std::set<std::string> expected_from_service() {
-  std::vector<std::string> granted = granted_commands();
-  std::set<std::string> names(granted.begin(), granted.end());
-  names.erase("desktop_retry");
-  return names;
-}
-std::set<std::string> expected_from_apex() {
-  std::set<std::string> names;
-  for (const std::string& name : granted_commands())
-    if (name.starts_with("plugin:notification|") || name.starts_with("plugin:updater|") ||
-        name == "plugin:process|restart")
-      names.insert(name);
+// Who may call what, written out in its three groups: the service origin alone,
+const std::set<std::string> service_only = {
+    "desktop_channel", "desktop_notification_clear", "desktop_notification_permission", "desktop_notification_send",
+    "desktop_ready",   "desktop_unread",             "plugin:app|version",              "plugin:resources|close",
+};
+// the service and the apex origins,
+const std::set<std::string> service_and_apex = {
+    "plugin:notification|batch",
+    "plugin:notification|cancel",
+    "plugin:notification|check_permissions",
+    "plugin:notification|create_channel",
+    "plugin:notification|delete_channel",
+    "plugin:notification|get_active",
+    "plugin:notification|get_pending",
+    "plugin:notification|is_permission_granted",
+    "plugin:notification|list_channels",
+    "plugin:notification|notify",
+    "plugin:notification|permission_state",
+    "plugin:notification|register_action_types",
+    "plugin:notification|register_listener",
+    "plugin:notification|remove_active",
+    "plugin:notification|request_permission",
+    "plugin:notification|show",
+    "plugin:process|restart",
+    "plugin:updater|check",
+    "plugin:updater|download",
+    "plugin:updater|download_and_install",
+    "plugin:updater|install",
+};
+// and the local pages alone.
+const std::set<std::string> from_local_pages = {"desktop_retry"};
+
+std::set<std::string> from_service() {
+  std::set<std::string> names = service_only;
+  names.insert(service_and_apex.begin(), service_and_apex.end());
   return names;
 }
 
 std::set<std::string> admitted_set(const CallingPage& page, std::string_view window = "main") {
+  // Every name the table, the lists above or the host's manifests know.
   std::vector<std::string> candidates = granted_commands();
+  for (const auto* list : {&service_only, &service_and_apex, &from_local_pages})
+    candidates.insert(candidates.end(), list->begin(), list->end());
   for (std::string& name : host_facility_commands()) candidates.push_back(std::move(name));
   for (const char* misspelt : {"Desktop_ready", "desktop_ready ", "desktop_read", "desktop_readyy", "", "plugin:",
                                "plugin:app|", "plugin:notification", "plugin:APP|version", "desktop_retry\n"})
@@ -86,19 +111,19 @@ TEST(Admission, WhoMayCallWhat) {
     std::set<std::string> expected;
   };
   const std::vector<Case> cases = {
-      {"service origin", remote(service), "main", expected_from_service()},
+      {"service origin", remote(service), "main", from_service()},
       {"service page with path, query and fragment", remote(service + "/desktop/inbox?tab=2#top"), "main",
-       expected_from_service()},
+       from_service()},
       {"service page with credentials and the written default port",
-       remote("https://user:pw@" + service_host() + ":443/x"), "main", expected_from_service()},
+       remote("https://user:pw@" + service_host() + ":443/x"), "main", from_service()},
       {"service host in upper case", remote("https://" + [] {
          std::string host = service_host();
          for (char& c : host) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
          return host;
        }() + "/"),
-       "main", expected_from_service()},
-      {"apex origin", remote(apex + "/pricing"), "main", expected_from_apex()},
-      {"offline page", local_page(), "main", {"desktop_retry"}},
+       "main", from_service()},
+      {"apex origin", remote(apex + "/pricing"), "main", service_and_apex},
+      {"offline page", local_page(), "main", from_local_pages},
       {"service host over plain http", remote("http://" + service_host() + "/desktop"), "main", none},
       {"service host on another port", remote("https://" + service_host() + ":8443/desktop"), "main", none},
       {"sub-domain of the service host", remote("https://eu." + service_host() + "/"), "main", none},
@@ -112,8 +137,6 @@ TEST(Admission, WhoMayCallWhat) {
       {"offline page in another window", local_page(), "main2", none},
   };
   for (const Case& c : cases) EXPECT_EQ(admitted_set(c.page, c.window), c.expected) << c.what;
-  EXPECT_EQ(expected_from_service().size(), 29u);
-  EXPECT_EQ(expected_from_apex().size(), 21u);
 }
 
 TEST(Admission, HostCommandsOutsideTheGrantsAreRefusedFromEveryPage) {
@@ -143,7 +166,7 @@ TEST(Admission, ChannelDataNeedsNoGrant) {
 }
 
 TEST(Admission, AdmittedCallCarriesTheMatchingGrantsInTableOrder) {
-  const host::CommandAuthority authority = config::build_command_authority_for_app();
+  const host::CommandAuthority authority = config::build_command_authority_for_app().value();
   auto from_apex = host::resolve_command_grants(authority, "plugin:updater|check", "main", "main",
                                                 remote(std::string(config::apex_origin) + "/"));
   ASSERT_TRUE(from_apex);
@@ -274,6 +297,29 @@ TEST_F(Bridge, RefusedCallsNeverReachTheProgram) {
   }
   EXPECT_EQ(handler_calls, 0);
   EXPECT_FALSE(ready());
+}
+
+// The bridge takes a frame for a local page only when its Origin is exactly
+// the local page origin; a near miss is a remote page, which no grant of the
+// program's commands admits.
+TEST_F(Bridge, OnlyTheExactLocalPageOriginIsALocalPage) {
+  const std::vector<std::string> program_commands = {
+      "desktop_retry",   "desktop_ready",           "desktop_unread",
+      "desktop_channel", "desktop_notification_send", "desktop_notification_permission",
+      "desktop_notification_clear"};
+  for (const char* origin : {"zun-local://localhost.evil", "zun-local://localhost:1", "zun-local://localhostx",
+                             "ZUN-LOCAL://localhost", "zun-local://localhost/"}) {
+    for (const std::string& command : program_commands) {
+      EXPECT_NE(test::error_of(page.call_once(command, origin)).find("not allowed"), std::string::npos)
+          << command << " from " << origin;
+    }
+  }
+  EXPECT_EQ(handler_calls, 0);
+  // The local page itself reaches the program with desktop_retry, whose own
+  // test then finds the window on no offline page.
+  auto retry = page.call_once("desktop_retry", std::string(config::local_page_origin));
+  EXPECT_EQ(retry.value, "untrusted origin");
+  EXPECT_EQ(handler_calls, 1);
 }
 
 TEST_F(Bridge, AFrameIsAdmittedByItsOwnOriginNotByThePageAroundIt) {

@@ -33,8 +33,9 @@ TEST(AppFacility, AnswersTheProductVersionToTheServiceOnly) {
   EXPECT_TRUE(refused(app.call("plugin:app|name", service_page)));
 }
 
-TEST(ProcessFacility, RestartStartsTheProgramAgainThenExitsWithZero) {
-  const std::vector<std::string> args = {"/opt/tnw-zun-desktop", "zun://open/inbox"};
+// A start-up link is not replayed: a sign-in would run again with its old token.
+TEST(ProcessFacility, RestartStartsTheProgramAgainWithoutItsLinkThenExitsWithZero) {
+  const std::vector<std::string> args = {"/opt/tnw-zun-desktop", "tnwzun://auth/sso?token=t1"};
   for (const std::string& origin : {service_page, apex_page}) {
     std::vector<Plugin> plugins;
     plugins.push_back(init_process_plugin());
@@ -43,9 +44,19 @@ TEST(ProcessFacility, RestartStartsTheProgramAgainThenExitsWithZero) {
     auto answer = app.call("plugin:process|restart", origin);
     EXPECT_TRUE(answer.ok) << origin;
     EXPECT_EQ(app.backend().requests("spawn_self"),
-              (std::vector<testing::Request>{{"spawn_self", "", "/opt/tnw-zun-desktop zun://open/inbox"}}));
+              (std::vector<testing::Request>{{"spawn_self", "", "/opt/tnw-zun-desktop"}}));
     EXPECT_EQ(app.backend().exit_code(), 0);
   }
+}
+
+// Other local users can read a process's command line for as long as it runs.
+TEST(ProcessArguments, AreCopiedThenWipedFromWhereTheProcessKeepsThem) {
+  using namespace std::string_literals;
+  std::string memory = "/opt/tnw-zun-desktop\0tnwzun://auth/sso?token=secret\0-x\0"s;
+  std::vector<char*> argv = {memory.data(), memory.data() + 21, memory.data() + 52};
+  auto args = take_process_arguments(3, argv.data());
+  EXPECT_EQ(args, (std::vector<std::string>{"/opt/tnw-zun-desktop", "tnwzun://auth/sso?token=secret", "-x"}));
+  EXPECT_EQ(memory, "/opt/tnw-zun-desktop"s + std::string(memory.size() - 20, '\0'));
 }
 
 TEST(ProcessFacility, AFailedSpawnKeepsThisProcessAndExitIsNeverAdmitted) {

@@ -10,6 +10,7 @@
 #include "../../support/test_app.h"
 #include "config/build_settings.h"
 #include "desktop/connection.h"
+#include "desktop/tray.h"
 #include "shell/command_dispatcher.h"
 
 namespace zun {
@@ -71,6 +72,19 @@ TEST_F(Dispatcher, InlineCommandsAnswerBeforeTheDispatcherReturns) {
 }
 
 TEST_F(Dispatcher, CountIsAnUnsigned32BitInteger) {
+  ASSERT_TRUE(page.app().build_tray_icon(desktop::tray_icon_spec(page.app()), desktop::on_tray_menu_event).ok());
+  auto tooltips = [this] {
+    std::vector<std::string> texts;
+    for (const auto& request : page.backend().requests("set_tray_tooltip")) texts.push_back(request.detail);
+    return texts;
+  };
+  const host::RgbaImage disc{16, 16, desktop::unread_badge()};
+  // The largest count reaches the tray, capped, and the badge.
+  EXPECT_TRUE(page.call_once("desktop_unread", service, R"({"count":4294967295})").ok);
+  EXPECT_EQ(tooltips(), std::vector<std::string>{"Lumeno: 9999 unread"});
+  EXPECT_EQ(page.backend().overlay("main"), disc);
+  page.backend().clear_requests();
+
   for (const char* body : {"{}", R"({"count":-1})", R"({"count":4294967296})", R"({"count":2.5})",
                            R"({"count":"3"})", R"({"count":null})", R"({"count":true})", R"({"count":[1]})",
                            R"({"Count":1})"}) {
@@ -83,13 +97,16 @@ TEST_F(Dispatcher, CountIsAnUnsigned32BitInteger) {
   auto raw = page.call_once("desktop_unread", service, "\x01\x02 not json");
   EXPECT_FALSE(raw.ok);
   EXPECT_NE(raw.value.get<std::string>().find("desktop_unread"), std::string::npos);
-  // In range, with extra keys: the body runs (its own answer is no argument error).
-  for (const char* body : {R"({"count":0})", R"({"count":4294967295})", R"({"count":7,"extra":{"a":1}})"}) {
-    auto answer = page.call_once("desktop_unread", service, body);
-    if (!answer.ok) {
-      EXPECT_EQ(answer.value.get<std::string>().find("count"), std::string::npos) << body;
-    }
-  }
+  // An argument error leaves the tooltip and the badge as they were.
+  EXPECT_TRUE(tooltips().empty());
+  EXPECT_TRUE(page.backend().requests("set_taskbar_overlay").empty());
+  EXPECT_EQ(page.backend().overlay("main"), disc);
+
+  // Extra keys are no argument error.
+  EXPECT_TRUE(page.call_once("desktop_unread", service, R"({"count":7,"extra":{"a":1}})").ok);
+  EXPECT_TRUE(page.call_once("desktop_unread", service, R"({"count":0})").ok);
+  EXPECT_EQ(tooltips(), (std::vector<std::string>{"Lumeno: 7 unread", "Lumeno"}));
+  EXPECT_EQ(page.backend().overlay("main"), std::nullopt);
 }
 
 TEST_F(Dispatcher, TheWindowIsTakenBeforeAnyPageArgument) {

@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
+#include "config/app_context.h"
 #include "config/settings.h"
 #include "host/testing/test_backend.h"
 #include "../../support/temp_folder.h"
@@ -24,8 +26,8 @@ class StartupTest : public ::testing::Test {
   }
   void TearDown() override { host::uninstall_logger(); }
 
-  int run(std::vector<std::string> args = {"tnw-zun-desktop"}) {
-    return run_desktop_app(std::move(args), backend_);
+  int run(std::vector<std::string> args = {"tnw-zun-desktop"}, const StartOptions& options = {}) {
+    return run_desktop_app(std::move(args), backend_, options);
   }
   std::string log() const {
     return test::read_file(data_.path() / "com.tarnwelldata.zun" / "logs" / "desktop.log");
@@ -36,9 +38,10 @@ class StartupTest : public ::testing::Test {
 };
 
 TEST_F(StartupTest, FacilitiesAndOwnPluginAreRegisteredInOrder) {
-  host::AppBuilder builder = assemble_desktop_app();
+  auto builder = assemble_desktop_app();
+  ASSERT_TRUE(builder);
   std::vector<std::string> names;
-  for (const host::Plugin& plugin : builder.plugins()) names.push_back(plugin.name);
+  for (const host::Plugin& plugin : builder.value().plugins()) names.push_back(plugin.name);
   EXPECT_THAT(names, ::testing::ElementsAre("log", "process", "updater", "single-instance", "opener", "deep-link",
                                           "notification", "tnw-navigation-guard"));
 }
@@ -58,6 +61,37 @@ TEST_F(StartupTest, FailedBuildEndsWithTheFatalMessageAndCode101) {
   EXPECT_EQ(run(), 101);
   EXPECT_THAT(::testing::internal::GetCapturedStderr(),
               HasSubstr("error while running Tarnwell Zun desktop app: no display"));
+}
+
+// Each ends the start with code 101 and its own text, before anything is built.
+TEST_F(StartupTest, AFailingConfigurationOrGuardEndsTheStartWithCode101) {
+  struct Case {
+    StartOptions options;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{.texts = {.version = "0.1.x"}},
+       "the configuration failed during its creation: the built-in version \"0.1.x\" is no semantic version\n"},
+      {{.texts = {.service_origin = "https://"}},
+       "the configuration failed during its creation: the built-in origin \"https://\" is no origin pattern\n"},
+      // A guard the host refuses (here under a name it reserves) would leave
+      // every navigation unguarded.
+      {{.guard = [] {
+          host::Plugin guard = navigation_guard_plugin();
+          guard.name = "window";
+          return guard;
+        }},
+       "error while running Tarnwell Zun desktop app: plugin name window is reserved by the host\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    backend_ = std::make_shared<TestBackend>();
+    backend_->set_app_data_folder(data_.path());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run({"tnw-zun-desktop"}, c.options), 101);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
+    EXPECT_TRUE(backend_->requests().empty()) << "the host was not built";
+  }
 }
 
 TEST_F(StartupTest, UnopenableLogFolderFailsTheBuild) {
@@ -134,16 +168,24 @@ TEST_F(StartupTest, SetupErrorEndsTheStartAfterTheStartRecord) {
 }
 
 TEST_F(StartupTest, PageLoadsAreRecordedWithoutTheirUrl) {
-  EXPECT_EQ(run(), 0);
-  // The hook is the host's; call it as the web view reports a load.
-  host::Status started = host::install_file_logger(app_log_settings(), data_.path() / "com.tarnwelldata.zun" / "logs");
-  ASSERT_TRUE(started);
-  host::Window window(nullptr, "main");
-  log_page_load(window, "https://app.lumeno.example/desktop?token=secret", host::PageLoadPhase::Started);
-  log_page_load(window, "https://app.lumeno.example/desktop?token=secret", host::PageLoadPhase::Finished);
-  EXPECT_THAT(log(), HasSubstr("[INFO] event=page_load phase=Started\n"));
-  EXPECT_THAT(log(), HasSubstr("[INFO] event=page_load phase=Finished\n"));
-  EXPECT_THAT(log(), ::testing::Not(HasSubstr("secret")));
+  auto builder = assemble_desktop_app();
+  ASSERT_TRUE(builder);
+  auto context = config::build_app_context(*backend_, config::built_in_pages());
+  ASSERT_TRUE(context);
+  auto app = builder.value().build(backend_, std::move(context).value(), {"tnw-zun-desktop"});
+  ASSERT_TRUE(app) << app.error().text;
+  // As the web view reports its loads to the host.
+  const std::string url = std::string(config::service_origin) + "/desktop?token=secret";
+  backend_->events().on_page_load("main", url, host::PageLoadPhase::Started);
+  backend_->events().on_page_load("main", url, host::PageLoadPhase::Finished);
+  const std::string text = log();
+  auto started = text.find("[tnw_zun_desktop][INFO] event=page_load phase=Started\n");
+  auto finished = text.find("[tnw_zun_desktop][INFO] event=page_load phase=Finished\n");
+  EXPECT_NE(started, std::string::npos) << text;
+  EXPECT_NE(finished, std::string::npos) << text;
+  EXPECT_LT(started, finished);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+  EXPECT_THAT(text, ::testing::Not(HasSubstr("secret")));
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+"""What installing gives: `cmake --install` into a staging folder and the
+Debian package that CPack makes from the same build (ZUN_BUILD_DIR) both hold
+the program, its icons in the hicolor theme and its desktop entry; the
+package's dependencies come from the binary, and lintian finds neither an
+error nor a warning in it.
+"""
+import os
+import pathlib
+import shutil
+import struct
+import subprocess
+import tempfile
+import unittest
+
+BUILD = pathlib.Path(os.environ.get("ZUN_BUILD_DIR", ""))
+VERSION = os.environ.get("ZUN_VERSION", "")
+APP_ID = "com.tarnwelldata.zun"
+PROGRAM = "tnw-zun-desktop"
+ICON_SIZES = (32, 128, 256)
+
+
+def configured_prefix():
+    for line in (BUILD / "CMakeCache.txt").read_text().splitlines():
+        if line.startswith("CMAKE_INSTALL_PREFIX:"):
+            return line.split("=", 1)[1]
+    raise AssertionError("no CMAKE_INSTALL_PREFIX in the build's cache")
+
+
+def desktop_entry(path):
+    lines = path.read_text().splitlines()
+    assert lines[0] == "[Desktop Entry]", lines[0]
+    return dict(line.split("=", 1) for line in lines[1:] if line)
+
+
+def png_size(path):
+    data = path.read_bytes()
+    assert data.startswith(b"\x89PNG\r\n\x1a\n"), f"{path} is no PNG"
+    return struct.unpack_from(">II", data, 16)
+
+
+def run(*command, **kwargs):
+    return subprocess.run(command, check=True, capture_output=True, text=True, **kwargs)
+
+
+@unittest.skipUnless(VERSION and BUILD.is_dir(), "ZUN_BUILD_DIR and ZUN_VERSION are not set (run through CTest)")
+class InstallTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = pathlib.Path(tempfile.mkdtemp(prefix="zun-install-"))
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
+
+    def assertInstalled(self, root, prefix):
+        """The installed files under root (the staging folder or the package's
+        tree), for a program that runs from prefix."""
+        program = root / prefix.lstrip("/") / "bin" / PROGRAM
+        self.assertTrue(os.access(program, os.X_OK), f"{program} is an executable")
+        share = root / prefix.lstrip("/") / "share"
+        for size in ICON_SIZES:
+            icon = share / f"icons/hicolor/{size}x{size}/apps/{APP_ID}.png"
+            self.assertEqual(png_size(icon), (size, size), icon)
+
+        entry_file = share / "applications" / f"{APP_ID}.desktop"
+        validated = subprocess.run(["desktop-file-validate", str(entry_file)], capture_output=True, text=True)
+        self.assertEqual((validated.returncode, validated.stdout), (0, ""))
+        entry = desktop_entry(entry_file)
+        self.assertEqual(entry["Exec"], f"{prefix}/bin/{PROGRAM} %u")
+        self.assertEqual(entry["MimeType"], "x-scheme-handler/tnwzun;x-scheme-handler/zun;")
+        self.assertEqual((entry["Name"], entry["Icon"], entry["StartupWMClass"]), ("Tarnwell Zun", APP_ID, APP_ID))
+        self.assertIn("Network", entry["Categories"].split(";"))
+
+    def test_cmake_install_into_a_staging_folder(self):
+        # DESTDIR keeps the configured prefix; --prefix replaces it, and the
+        # desktop entry follows the program to where it is put.
+        staged = self.folder / "destdir"
+        run("cmake", "--install", str(BUILD), env=dict(os.environ, DESTDIR=str(staged)))
+        self.assertInstalled(staged, configured_prefix())
+
+        moved = self.folder / "prefix"
+        run("cmake", "--install", str(BUILD), "--prefix", str(moved))
+        self.assertInstalled(pathlib.Path("/"), str(moved))
+
+    def test_debian_package(self):
+        run("cpack", "--config", str(BUILD / "CPackConfig.cmake"), "-B", str(self.folder / "cpack"), cwd=BUILD)
+        [package] = (self.folder / "cpack").glob("*.deb")
+        architecture = run("dpkg", "--print-architecture").stdout.strip()
+        self.assertEqual(package.name, f"{PROGRAM}_{VERSION}_{architecture}.deb")
+        fields = run("dpkg-deb", "--field", str(package), "Package", "Version", "Depends").stdout
+        fields = dict(line.split(": ", 1) for line in fields.splitlines())
+        self.assertEqual((fields["Package"], fields["Version"]), (PROGRAM, VERSION))
+        depends = [alternative.split()[0] for alternative in fields["Depends"].split(", ")]
+        for library in ("libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0", "libayatana-appindicator3-1", "libcurl4",
+                        "libsodium23"):
+            self.assertIn(library, depends)
+
+        tree = self.folder / "tree"
+        run("dpkg-deb", "--extract", str(package), str(tree))
+        self.assertInstalled(tree, "/usr")
+
+        report = subprocess.run(["lintian", "--fail-on", "error,warning", "--tag-display-limit", "0", str(package)],
+                                capture_output=True, text=True)
+        self.assertEqual(report.returncode, 0, report.stdout + report.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
