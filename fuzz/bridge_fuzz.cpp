@@ -215,7 +215,12 @@ bool watched_command_handler(host::CommandCall&& call) {
 }
 
 host::AppBuilder watched_program() {
-  host::AppBuilder builder = shell::assemble_desktop_app();
+  auto assembled = shell::assemble_desktop_app();
+  if (!assembled) {
+    std::fprintf(stderr, "the program was not assembled: %s\n", assembled.error().text.c_str());
+    std::abort();
+  }
+  host::AppBuilder builder = std::move(assembled).value();
   builder.set_command_handler(watched_command_handler);
   for (host::Plugin plugin : builder.plugins()) {
     if (!plugin.on_command) continue;
@@ -249,10 +254,14 @@ struct Program {
     auto owned = std::make_shared<host::testing::TestBackend>();
     backend = owned.get();
     backend->set_app_data_folder(data_folder);
-    host::AppContext context = config::build_app_context(*backend, config::built_in_pages());
+    auto context = config::build_app_context(*backend, config::built_in_pages());
+    if (!context) {
+      std::fprintf(stderr, "the configuration was not built: %s\n", context.error().text.c_str());
+      std::abort();
+    }
     // An update check meets a closed port at once instead of the network.
-    context.config.plugins["updater"]["endpoints"] = host::Json::array({"https://127.0.0.1:1/feed"});
-    auto built = watched_program().build(owned, std::move(context), {"tnw-zun-desktop"});
+    context.value().config.plugins["updater"]["endpoints"] = host::Json::array({"https://127.0.0.1:1/feed"});
+    auto built = watched_program().build(owned, std::move(context).value(), {"tnw-zun-desktop"});
     if (!built) {
       std::fprintf(stderr, "the program did not build: %s\n", built.error().text.c_str());
       std::abort();
