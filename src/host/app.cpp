@@ -442,7 +442,11 @@ bool App::set_launcher_count(uint32_t count) {
 
 void App::dispatch(IncomingCall incoming) {
   auto respond = std::move(incoming.respond);
-  auto deliver = [respond](bool ok, Json value) { respond(ok, value.dump()); };
+  // Error texts name the command, and a name is whatever bytes the page sent:
+  // bytes that are not UTF-8 are answered as U+FFFD rather than failing the answer.
+  auto deliver = [respond](bool ok, Json value) {
+    respond(ok, value.dump(-1, ' ', false, Json::error_handler_t::replace));
+  };
   // Before anything else looks at the call: its body is never parsed.
   if (incoming.body.size() > max_command_body_bytes) {
     deliver(false, error_from_string(too_large_text(incoming.command)));

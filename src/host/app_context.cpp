@@ -1,5 +1,6 @@
 #include "host/app_context.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace zun::host {
@@ -31,14 +32,35 @@ int compare_pre(std::string_view a, std::string_view b) {
   }
 }
 
+bool is_identifier_char(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+}
+
+// Pre-release and build metadata: dot-separated identifiers of [0-9A-Za-z-],
+// none empty; a pre-release identifier of digits only has no leading zero.
+bool valid_identifiers(std::string_view text, bool pre_release) {
+  for (;;) {
+    std::string_view part = text.substr(0, text.find('.'));
+    if (part.empty() || !std::ranges::all_of(part, is_identifier_char)) return false;
+    if (pre_release && part.size() > 1 && part[0] == '0' &&
+        std::ranges::all_of(part, [](char c) { return c >= '0' && c <= '9'; }))
+      return false;
+    if (part.size() == text.size()) return true;
+    text.remove_prefix(part.size() + 1);
+  }
+}
+
 }  // namespace
 
 std::optional<SemanticVersion> parse_semantic_version(std::string_view text) {
-  text = text.substr(0, text.find('+'));  // build metadata takes no part in order
+  if (auto plus = text.find('+'); plus != std::string_view::npos) {
+    if (!valid_identifiers(text.substr(plus + 1), false)) return std::nullopt;
+    text = text.substr(0, plus);  // build metadata takes no part in order
+  }
   std::string_view pre;
   if (auto dash = text.find('-'); dash != std::string_view::npos) {
     pre = text.substr(dash + 1);
-    if (pre.empty()) return std::nullopt;
+    if (!valid_identifiers(pre, true)) return std::nullopt;
     text = text.substr(0, dash);
   }
   SemanticVersion version;

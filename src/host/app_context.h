@@ -18,6 +18,8 @@ struct SemanticVersion {
   std::string pre;  // pre-release, empty for none
   bool operator==(const SemanticVersion&) const = default;
 };
+// MAJOR.MINOR.PATCH[-pre-release][+build] by the Semantic Versioning 2.0.0
+// grammar; the build metadata is checked and then dropped.
 [[nodiscard]] std::optional<SemanticVersion> parse_semantic_version(std::string_view text);
 [[nodiscard]] int compare_versions(const SemanticVersion& a, const SemanticVersion& b);  // <0, 0, >0
 [[nodiscard]] std::string to_string(const SemanticVersion& version);

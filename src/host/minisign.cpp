@@ -69,6 +69,13 @@ bool ed25519_valid(const std::uint8_t* signature, std::string_view message, cons
 
 std::optional<std::string> decode_base64(std::string_view text) {
   if (!sodium_ready()) return std::nullopt;
+  // libsodium reads a byte with the high bit set as the character of its low
+  // seven bits (0xAF as '/'), so a text it would take is not yet Base64.
+  auto in_alphabet = [](unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+           c == '=';
+  };
+  if (!std::ranges::all_of(text, in_alphabet)) return std::nullopt;
   std::string bytes(text.size() / 4 * 3 + 3, '\0');
   std::size_t length = 0;
   const char* end = nullptr;

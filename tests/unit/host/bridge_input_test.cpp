@@ -1,7 +1,8 @@
 // What a page's call may carry through the bridge: a body of at most
 // max_command_body_bytes, refused before it is parsed or admitted, and JSON
 // nested at most max_json_depth levels, refused with the call's usual argument
-// error. After every refusal the bridge goes on answering.
+// error; a command name of any bytes is answered in valid JSON. After every
+// refusal the bridge goes on answering.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -107,6 +108,25 @@ TEST_F(BridgeInput, JsonDeeperThanTheBoundIsRefusedWithTheUsualArgumentError) {
     EXPECT_EQ(channels().size(), 1u) << c.command;  // and the next call works
   }
   EXPECT_TRUE(runtime.calls().empty()) << "a refused notification reached the toast runtime";
+}
+
+TEST_F(BridgeInput, ANameThatIsNotUtf8IsAnsweredWithItsBytesReplaced) {
+  // The GTK bridge unescapes the name from the request's path, so a page that
+  // posts to ".../desktop_ready%FF" sends the byte 0xFF; the answer names it.
+  const std::string replaced = "\xef\xbf\xbd";
+  struct Case {
+    std::string name, body, expected;
+  };
+  const std::vector<Case> cases = {
+      {"desktop_ready\xff", "{}", "command desktop_ready" + replaced + " not allowed by the application's capabilities"},
+      {"plugin:notification|\xc3(", "{}",
+       "command plugin:notification|" + replaced + "( not allowed by the application's capabilities"},
+      {"\xff", std::string(max_command_body_bytes + 1, ' '),
+       "command " + replaced + " refused: its arguments are larger than " + std::to_string(max_command_body_bytes) +
+           " bytes"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(error_of(app.call_once(c.name, service_page, c.body)), c.expected);
+  EXPECT_TRUE(channels().empty());  // and the bridge goes on answering
 }
 
 }  // namespace

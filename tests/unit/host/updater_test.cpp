@@ -234,6 +234,40 @@ TEST_F(Updater, OffersOnlyAVersionNewerThanOurs) {
   }
 }
 
+// The feed's version text by the whole semantic version grammar: a text that
+// only begins like a newer version is no offer.
+TEST(UpdateFeed, OffersOnlyWhatIsASemanticVersion) {
+  const SemanticVersion ours = *parse_semantic_version("0.1.7");
+  auto feed = [](const std::string& version) {
+    return Json{{"version", version},
+                {"platforms", {{std::string(update_platform_key), {{"url", "https://a/p"}, {"signature", "s"}}}}}}
+        .dump();
+  };
+  for (const std::string version : {"0.2.0-rc.1", "0.2.0-rc-1.x-y", "0.2.0-0.3.7", "0.2.0+build.7-a", "0.2.0-a+b.0"}) {
+    auto offer = read_update_feed(feed(version), ours);
+    ASSERT_TRUE(offer && offer.value()) << version;
+    EXPECT_EQ(to_string(offer.value()->version), version.substr(0, version.find('+')));
+  }
+  for (const std::string version : {"5.2.0-beta.11://app.example/downloads", "0.2.0-", "0.2.0-a..b", "0.2.0-a.",
+                                    "0.2.0-01", "0.2.0-rc.01", "0.2.0-\xc3\xa9", "0.2.0-a b", "0.2.0+", "0.2.0+a..b",
+                                    "0.2.0+a+b", "0.2.0-+b"}) {
+    auto offer = read_update_feed(feed(version), ours);
+    ASSERT_FALSE(offer) << version;
+    EXPECT_EQ(offer.error().text, "the update feed's version is not a semantic version") << version;
+  }
+}
+
+TEST(UpdateSignature, Base64IsReadFromItsOwnAlphabetOnly) {
+  EXPECT_EQ(decode_base64("TWFu"), "Man");
+  EXPECT_EQ(decode_base64("TWE="), "Ma");
+  EXPECT_EQ(decode_base64("TWE"), "Ma");
+  EXPECT_EQ(decode_base64("L+8"), "/\xef");
+  // libsodium alone would take a byte with the high bit set as the character
+  // of its low seven bits: "\xafw" as "/w", and UTF-8's "\xc4\xb0" as "D0".
+  for (const std::string text : {"\xafw", "\xc4\xb0", "TW\xc6u", "TWF u", "TWFu\n", "TW=u", "TWE=="})
+    EXPECT_FALSE(decode_base64(text)) << text;
+}
+
 TEST_F(Updater, InstallsAVerifiedPackageInOneStepWithProgress) {
   for (bool legacy : {false, true}) {  // "ED" (prehashed, the default) and "Ed"
     SetUp();
@@ -389,6 +423,13 @@ TEST_F(Updater, RefusesEveryPackageThatFailsVerificationAndReplacesNothing) {
          return base64(bytes);
        }), "signature is invalid"},
       {"a signature that is not Base64", "signed.bin", "@@not base64@@", "not valid Base64"},
+      {"a signature line with a byte that only its low seven bits make Base64", "signed.bin",
+       edit_signature(good, 1,
+                      [](std::string line) {
+                        line[0] = static_cast<char>(line[0] | 0x80);
+                        return line;
+                      }),
+       "malformed"},
       {"a signature line that is not Base64", "signed.bin",
        edit_signature(good, 1, [](std::string) { return std::string("%%%"); }), "malformed"},
       {"a signature without its trusted comment", "signed.bin", base64("untrusted comment: x\nRWQ=\n"), "malformed"},
