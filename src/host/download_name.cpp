@@ -61,8 +61,10 @@ std::string plain_download_name(std::string_view suggested) {
   std::size_t first = name.find_first_not_of(". ");
   if (first == std::string::npos) return std::string(fallback_download_name);
   name.erase(0, first);
+  // Blanks are trimmed at the end after the cut, which may end on one.
+  name = shortened(std::move(name));
   name.erase(name.find_last_not_of(' ') + 1);
-  return shortened(std::move(name));
+  return name;
 }
 
 std::string numbered_download_name(std::string_view name, unsigned number) {

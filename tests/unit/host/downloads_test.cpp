@@ -52,6 +52,8 @@ TEST(PlainDownloadName, KeepsOnePlainNameOfAnySuggestion) {
       {long_stem, std::string(max_download_name_bytes, 'a')},
       {umlauts, umlauts.substr(0, max_download_name_bytes)},
       {"a" + umlauts, "a" + umlauts.substr(0, max_download_name_bytes - 2)},
+      // A cut that ends on blanks leaves none at the end.
+      {std::string(max_download_name_bytes - 2, 'a') + "    tail", std::string(max_download_name_bytes - 2, 'a')},
   };
   for (const auto& item : cases) {
     SCOPED_TRACE(::testing::PrintToString(item.suggested));
