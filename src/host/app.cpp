@@ -1,7 +1,6 @@
 #include "host/app.h"
 
 #include "host/builtin_facilities.h"
-#include "host/deep_link.h"
 #include "host/downloads.h"
 
 #include <cstdio>
@@ -96,6 +95,12 @@ Result<Json> take_json_arg(const CommandCall& call, std::string_view key) {
   auto value = page_argument(call, key);
   if (!value) return value.error();
   return *value.value();
+}
+
+Result<Channel> take_channel_arg(const CommandCall& call, std::string_view key) {
+  auto id = take_u32_arg(call, key);
+  if (!id) return id.error();
+  return call.app->channels().open(call.webview_label, id.value());
 }
 
 Json error_from_string(std::string_view text) { return Json(std::string(text)); }
@@ -244,10 +249,8 @@ class App::Events final : public BackendEvents {
   }
 
   void on_link_activated(const std::string& link) override {
-    auto links = app_.state().lookup<DeepLinkState>();
-    if (!links) return;
-    std::string program = app_.args_.empty() ? std::string() : app_.args_.front();
-    forward_link_arguments(app_, *links, {program, link});
+    for (const Plugin& plugin : app_.hooks_.plugins)
+      if (plugin.on_link_activated) plugin.on_link_activated(app_, link);
   }
 
   std::vector<std::string> page_scripts() const override {

@@ -89,6 +89,8 @@ struct CommandCall {
 [[nodiscard]] Result<std::string> take_string_arg(const CommandCall& call, std::string_view key);
 [[nodiscard]] Result<bool> take_bool_arg(const CommandCall& call, std::string_view key);
 [[nodiscard]] Result<Json> take_json_arg(const CommandCall& call, std::string_view key);
+// The page argument `key` as a channel number, opened for the calling web view.
+[[nodiscard]] Result<Channel> take_channel_arg(const CommandCall& call, std::string_view key);
 
 // Answers: null or the value on success; an error text becomes a JSON string.
 using CommandOutcome = Result<Json>;
@@ -117,6 +119,9 @@ struct Plugin {
   NavigationCheck allows_in_window = nullptr;
   PluginCommandHandler on_command;
   std::vector<std::string> page_scripts;
+  // A link that the system hands to this running instance (a clicked
+  // notification's launch link), on the UI thread.
+  std::function<void(App& app, const std::string& link)> on_link_activated;
 };
 
 [[nodiscard]] Result<Plugin> build_plugin(Plugin plugin);

@@ -1,7 +1,5 @@
 #include "host/channels.h"
 
-#include "host/app.h"
-
 namespace zun::host {
 
 Channel& Channel::operator=(Channel&& other) noexcept {
@@ -49,12 +47,6 @@ Result<Json> ChannelStore::fetch(const std::string& webview_label, ChannelId id)
   }
   if (closed) channels_.erase(found);
   return Json{{"messages", std::move(messages)}, {"closed", closed}};
-}
-
-Result<Channel> take_channel_arg(const CommandCall& call, std::string_view key) {
-  auto id = take_u32_arg(call, key);
-  if (!id) return id.error();
-  return call.app->channels().open(call.webview_label, id.value());
 }
 
 Result<Json> fetch_channel_data(ChannelStore& store, const std::string& webview_label, const std::string& body) {

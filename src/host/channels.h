@@ -25,8 +25,6 @@
 
 namespace zun::host {
 
-struct CommandCall;
-
 using ChannelId = std::uint32_t;
 inline constexpr std::size_t max_pending_messages = 1024;
 
@@ -66,9 +64,6 @@ class ChannelStore {
   std::mutex mutex_;
   std::map<std::pair<std::string, ChannelId>, std::shared_ptr<Channel::State>> channels_;
 };
-
-// The page argument `key` as a channel number, opened for the calling web view.
-[[nodiscard]] Result<Channel> take_channel_arg(const CommandCall& call, std::string_view key);
 
 // The body of the internal channel-data command: {"id": <channel number>}.
 [[nodiscard]] Result<Json> fetch_channel_data(ChannelStore& store, const std::string& webview_label,

@@ -55,6 +55,13 @@ Plugin init_deep_link_plugin() {
     app.state().store(std::move(state));
     return success();
   };
+  // Taken as a second launch with that one link.
+  plugin.on_link_activated = [](App& app, const std::string& link) {
+    auto links = app.state().lookup<DeepLinkState>();
+    if (!links) return;
+    std::string program = app.args().empty() ? std::string() : app.args().front();
+    forward_link_arguments(app, *links, {program, link});
+  };
   return plugin;
 }
 

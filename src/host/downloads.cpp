@@ -6,7 +6,7 @@
 
 #include "host/app.h"
 #include "host/download_name.h"
-#include "host/notification.h"
+#include "host/toast_notices.h"
 
 namespace zun::host {
 namespace {

@@ -37,11 +37,4 @@ inline constexpr std::string_view notification_plugin_name = "notification";
 
 [[nodiscard]] Plugin init_notification_plugin();
 
-// Shows one notification of the application through the toast runtime; the
-// notification facility and the host's own notices (downloads) use it.
-Status show_desktop_notification(App& app, std::string_view title, std::string_view body);
-
-// The toast document of one notification, its texts escaped for XML.
-[[nodiscard]] std::string notification_toast_xml(std::string_view title, std::string_view body);
-
 }  // namespace zun::host

@@ -9,11 +9,6 @@
 
 namespace zun::host {
 
-// The path of the executable that `link` names (this process's own by
-// default). Once an install has renamed a new file over it, the kernel names
-// the running one "<path> (deleted)"; the path given is still <path>.
-[[nodiscard]] Result<std::filesystem::path> running_executable(const std::filesystem::path& link = "/proc/self/exe");
-
 // Writes `bytes` over `target` atomically and keeps its permission bits (0755
 // when there is no file yet). An error when the folder is not writable.
 [[nodiscard]] Status replace_file_atomically(const std::filesystem::path& target, std::string_view bytes);

@@ -5,6 +5,7 @@
 
 #include "host/channels.h"
 #include "host/command_tasks.h"
+#include "host/executable.h"
 #include "host/https_fetch.h"
 #include "host/minisign.h"
 #include "host/update_install.h"

@@ -10,7 +10,7 @@
 #include "host/gtk/single_instance_socket.h"
 #include "host/gtk/tray.h"
 #include "host/gtk/user_folders.h"
-#include "host/update_install.h"
+#include "host/executable.h"
 
 namespace zun::host::gtk {
 

@@ -10,7 +10,7 @@
 #include "host/gtk/browser_window.h"
 #include "host/gtk/permission_dialog.h"
 #include "host/gtk/web_context.h"
-#include "host/update_install.h"
+#include "host/executable.h"
 
 namespace zun::host::gtk {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "host/gtk/web_process_messages.h"
-#include "host/update_install.h"
+#include "host/executable.h"
 
 namespace zun::host::gtk {
 namespace {

@@ -10,7 +10,7 @@
 #include "../../support/temp_folder.h"
 #include "../../support/test_app.h"
 #include "host/download_name.h"
-#include "host/notification.h"
+#include "host/toast_notices.h"
 #include "host/testing/test_toast_runtime.h"
 
 namespace zun::host {
