@@ -11,8 +11,8 @@
 #include "config/grants.h"
 #include "config/settings.h"
 #include "desktop/connection.h"
-#include "host/app.h"
-#include "host/testing/test_backend.h"
+#include "host/core/app.h"
+#include "host/backends/testing/test_backend.h"
 #include "shell/command_dispatcher.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "config/settings.h"
-#include "host/app.h"
-#include "host/testing/test_backend.h"
+#include "host/core/app.h"
+#include "host/backends/testing/test_backend.h"
 #include "shell/deep_links.h"
 #include "../tests/support/app_options.h"
 

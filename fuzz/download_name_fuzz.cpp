@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/download_name.h"
+#include "host/core/download_name.h"
 #include "url/utf8.h"
 
 namespace {

@@ -26,10 +26,10 @@
 #include <string_view>
 #include <vector>
 
-#include "host/deep_link.h"
-#include "host/gtk/single_instance_socket.h"
-#include "host/single_instance.h"
-#include "host/testing/test_backend.h"
+#include "host/facilities/deep_link.h"
+#include "host/backends/gtk/single_instance_socket.h"
+#include "host/facilities/single_instance.h"
+#include "host/backends/testing/test_backend.h"
 #include "../tests/support/app_options.h"
 
 namespace {

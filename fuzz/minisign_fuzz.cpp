@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/minisign.h"
+#include "host/facilities/updater/minisign.h"
 
 namespace {
 

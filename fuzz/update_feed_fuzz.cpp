@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "host/updater.h"
+#include "host/facilities/updater/updater.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "config/settings.h"
-#include "host/gtk/schemes.h"
+#include "host/backends/gtk/schemes.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

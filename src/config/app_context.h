@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "host/app_context.h"
-#include "host/backend.h"
-#include "host/result.h"
+#include "host/core/app_context.h"
+#include "host/core/backend.h"
+#include "host/core/result.h"
 
 namespace zun::config {
 

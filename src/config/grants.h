@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "config/build_settings.h"
-#include "host/capabilities.h"
-#include "host/json.h"
-#include "host/result.h"
+#include "host/core/capabilities.h"
+#include "host/core/json.h"
+#include "host/core/result.h"
 
 namespace zun::config {
 

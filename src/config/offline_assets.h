@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "host/asset_provider.h"
+#include "host/core/asset_provider.h"
 
 namespace zun::config {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/json.h"
-#include "host/result.h"
+#include "host/core/json.h"
+#include "host/core/result.h"
 
 namespace zun::desktop {
 

@@ -3,7 +3,7 @@
 // answers success or one error text of its fixed vocabulary.
 #include <cstdint>
 
-#include "host/app.h"
+#include "host/core/app.h"
 
 namespace zun::desktop {
 

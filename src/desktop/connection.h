@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "host/app.h"
+#include "host/core/app.h"
 
 namespace zun::desktop {
 

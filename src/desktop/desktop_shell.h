@@ -1,5 +1,5 @@
 #pragma once
-#include "host/app.h"
+#include "host/core/app.h"
 
 namespace zun::desktop {
 

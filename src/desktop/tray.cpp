@@ -5,7 +5,7 @@
 #include "config/settings.h"
 #include "desktop/commands.h"
 #include "desktop/connection.h"
-#include "host/image.h"
+#include "host/core/image.h"
 
 namespace zun::desktop {
 namespace {

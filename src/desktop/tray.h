@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/app.h"
+#include "host/core/app.h"
 
 namespace zun::desktop {
 

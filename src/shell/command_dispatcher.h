@@ -1,7 +1,7 @@
 #pragma once
 // The application's one command handler: the seven shell commands by exact
 // name, their arguments in a fixed order, and one answer per call.
-#include "host/app.h"
+#include "host/core/app.h"
 
 namespace zun::shell {
 

@@ -5,7 +5,7 @@
 
 #include "config/settings.h"
 #include "desktop/deep_link_targets.h"
-#include "host/json.h"
+#include "host/core/json.h"
 #include "shell/log_event.h"
 #include "url/form_urlencoded.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/app.h"
+#include "host/core/app.h"
 #include "url/url.h"
 
 namespace zun::shell {

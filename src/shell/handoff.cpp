@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "config/build_settings.h"
-#include "host/opener.h"
+#include "host/facilities/opener.h"
 #include "shell/handoff_panel.h"
 #include "shell/log_event.h"
 

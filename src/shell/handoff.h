@@ -3,7 +3,7 @@
 // the sign-in, and the sign-in URL opened in the user's default browser.
 #include <string>
 
-#include "host/app.h"
+#include "host/core/app.h"
 #include "url/url.h"
 
 namespace zun::shell {

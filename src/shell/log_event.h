@@ -4,7 +4,7 @@
 // link, token or page text.
 #include <string_view>
 
-#include "host/log.h"
+#include "host/facilities/log.h"
 
 namespace zun::shell {
 

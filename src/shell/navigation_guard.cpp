@@ -2,7 +2,7 @@
 
 #include "config/build_settings.h"
 #include "config/settings.h"
-#include "host/opener.h"
+#include "host/facilities/opener.h"
 #include "shell/handoff.h"
 #include "shell/log_event.h"
 #include "url/form_urlencoded.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "host/app.h"
+#include "host/core/app.h"
 #include "url/url.h"
 
 namespace zun::shell {

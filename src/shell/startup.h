@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "config/app_context.h"
-#include "host/app.h"
-#include "host/log.h"
+#include "host/core/app.h"
+#include "host/facilities/log.h"
 #include "shell/navigation_guard.h"
 
 namespace zun::shell {

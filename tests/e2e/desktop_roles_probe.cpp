@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <sstream>
 
-#include "host/gtk/desktop_integration.h"
-#include "host/gtk/pixbuf.h"
-#include "host/toast_runtime.h"
+#include "host/backends/gtk/desktop_integration.h"
+#include "host/backends/gtk/pixbuf.h"
+#include "host/core/toast_runtime.h"
 
 using namespace zun::host;
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/result.h"
-#include "host/toast_runtime.h"
+#include "host/core/result.h"
+#include "host/core/toast_runtime.h"
 
 namespace zun::desktop {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/settings.h"
-#include "host/testing/test_backend.h"
+#include "host/backends/testing/test_backend.h"
 
 namespace zun::config {
 namespace {
@@ -95,7 +95,7 @@ TEST(AppContextTest, TestBackendServesBuiltInPagesOnTheProgramsLocalOrigin) {
 }  // namespace
 }  // namespace zun::config
 
-#include "host/minisign.h"
+#include "host/facilities/updater/minisign.h"
 
 namespace zun::config {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/asset_provider.h"
+#include "host/core/asset_provider.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "../../support/test_app.h"
 #include "config/settings.h"
-#include "host/app.h"
-#include "host/testing/test_backend.h"
-#include "host/testing/test_toast_runtime.h"
+#include "host/core/app.h"
+#include "host/backends/testing/test_backend.h"
+#include "host/backends/testing/test_toast_runtime.h"
 
 namespace zun::test {
 

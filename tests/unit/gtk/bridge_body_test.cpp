@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "host/gtk/bridge_body.h"
-#include "host/gtk/gobject_ptr.h"
+#include "host/backends/gtk/bridge_body.h"
+#include "host/backends/gtk/gobject_ptr.h"
 
 namespace zun::host::gtk {
 namespace {

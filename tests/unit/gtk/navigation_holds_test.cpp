@@ -1,6 +1,6 @@
 // The bookkeeping of held navigations: own loads, holds, and the page-load
 // reports of a held top-level load that never loads.
-#include "host/gtk/navigation_holds.h"
+#include "host/backends/gtk/navigation_holds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/gtk/overlay.h"
+#include "host/backends/gtk/overlay.h"
 
 #include <gtest/gtest.h>
 

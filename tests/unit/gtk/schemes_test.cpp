@@ -1,4 +1,4 @@
-#include "host/gtk/schemes.h"
+#include "host/backends/gtk/schemes.h"
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>

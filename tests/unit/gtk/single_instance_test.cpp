@@ -1,4 +1,4 @@
-#include "host/gtk/single_instance_socket.h"
+#include "host/backends/gtk/single_instance_socket.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "host/gtk/toast_content.h"
+#include "host/backends/gtk/toast_content.h"
 
 #include <gtest/gtest.h>
 
-#include "host/gtk/notifications.h"
+#include "host/backends/gtk/notifications.h"
 #include "../../support/temp_folder.h"
 #include "scoped_env.h"
 

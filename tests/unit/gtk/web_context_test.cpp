@@ -1,5 +1,5 @@
 // The spelling languages the web context asks for.
-#include "host/gtk/web_context.h"
+#include "host/backends/gtk/web_context.h"
 
 #include <gtest/gtest.h>
 

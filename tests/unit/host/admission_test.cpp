@@ -9,7 +9,7 @@
 #include "config/build_settings.h"
 #include "config/grants.h"
 #include "desktop/connection.h"
-#include "host/capabilities.h"
+#include "host/core/capabilities.h"
 #include "shell/command_dispatcher.h"
 
 namespace zun {

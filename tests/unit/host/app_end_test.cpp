@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "../../support/app_options.h"
-#include "host/app.h"
+#include "host/core/app.h"
 
 namespace zun::host {
 namespace {

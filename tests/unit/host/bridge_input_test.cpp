@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "../../support/test_app.h"
-#include "host/channels.h"
-#include "host/notification.h"
-#include "host/testing/test_toast_runtime.h"
+#include "host/core/channels.h"
+#include "host/facilities/notification.h"
+#include "host/backends/testing/test_toast_runtime.h"
 
 namespace zun::host {
 namespace {

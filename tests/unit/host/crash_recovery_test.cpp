@@ -1,6 +1,6 @@
 // A web view whose content process ends: reload, then the offline page, and
 // never a loop.
-#include "host/crash_recovery.h"
+#include "host/core/crash_recovery.h"
 
 #include <gtest/gtest.h>
 

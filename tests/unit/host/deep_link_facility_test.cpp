@@ -1,4 +1,4 @@
-#include "host/deep_link.h"
+#include "host/facilities/deep_link.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Downloads: the plain file name, files that are never replaced, and what the
 // host does when a page starts a download and when it ends.
-#include "host/downloads.h"
+#include "host/core/downloads.h"
 
 #include <string>
 #include <vector>
@@ -9,9 +9,9 @@
 
 #include "../../support/temp_folder.h"
 #include "../../support/test_app.h"
-#include "host/download_name.h"
-#include "host/toast_notices.h"
-#include "host/testing/test_toast_runtime.h"
+#include "host/core/download_name.h"
+#include "host/core/toast_notices.h"
+#include "host/backends/testing/test_toast_runtime.h"
 
 namespace zun::host {
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "../../support/test_app.h"
-#include "host/channels.h"
-#include "host/notification.h"
-#include "host/process.h"
-#include "host/testing/test_toast_runtime.h"
+#include "host/core/channels.h"
+#include "host/facilities/notification.h"
+#include "host/facilities/process.h"
+#include "host/backends/testing/test_toast_runtime.h"
 
 namespace zun::host {
 namespace {

@@ -1,6 +1,6 @@
 // The one reader of JSON from outside: nesting up to max_json_depth levels is
 // read, anything deeper is refused whole, however deep.
-#include "host/json.h"
+#include "host/core/json.h"
 
 #include <gtest/gtest.h>
 

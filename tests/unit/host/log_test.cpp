@@ -1,4 +1,4 @@
-#include "host/log.h"
+#include "host/facilities/log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/opener.h"
+#include "host/facilities/opener.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/testing/test_backend.h"
+#include "host/backends/testing/test_backend.h"
 
 namespace zun::host {
 namespace {

@@ -1,6 +1,6 @@
 // Permission requests of the pages: the window's own site is asked once per
 // kind and run, every other origin is refused without a question.
-#include "host/page_permissions.h"
+#include "host/core/page_permissions.h"
 
 #include <optional>
 #include <string>

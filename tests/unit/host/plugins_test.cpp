@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/app.h"
+#include "host/core/app.h"
 
 namespace zun::host {
 namespace {

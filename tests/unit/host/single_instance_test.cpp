@@ -1,11 +1,11 @@
-#include "host/single_instance.h"
+#include "host/facilities/single_instance.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "host/deep_link.h"
+#include "host/facilities/deep_link.h"
 #include "../../support/test_app.h"
 
 namespace zun::host {

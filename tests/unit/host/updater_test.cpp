@@ -1,6 +1,6 @@
 // The updater against a local HTTPS feed server with a test CA, and packages
 // signed by the minisign command with keys made for the run.
-#include "host/updater.h"
+#include "host/facilities/updater/updater.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,7 +16,7 @@
 
 #include "../../support/temp_folder.h"
 #include "../../support/test_app.h"
-#include "host/minisign.h"
+#include "host/facilities/updater/minisign.h"
 
 namespace zun::host {
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "host/app.h"
-#include "host/log.h"
-#include "host/opener.h"
-#include "host/testing/test_backend.h"
+#include "host/core/app.h"
+#include "host/facilities/log.h"
+#include "host/facilities/opener.h"
+#include "host/backends/testing/test_backend.h"
 #include "shell/log_event.h"
 
 namespace zun::shell::test {

@@ -9,7 +9,7 @@
 
 #include "config/build_settings.h"
 #include "guard_fixture.h"
-#include "host/opener.h"
+#include "host/facilities/opener.h"
 #include "shell/handoff_panel.h"
 #include "shell/navigation_guard.h"
 #include "url/url.h"

@@ -9,7 +9,7 @@
 
 #include "config/app_context.h"
 #include "config/settings.h"
-#include "host/testing/test_backend.h"
+#include "host/backends/testing/test_backend.h"
 #include "../../support/temp_folder.h"
 
 namespace zun::shell {

@@ -1,0 +1,74 @@
+#pragma once
+// One window with its web view: the window settings applied, every navigation
+// and new-window request put to the host with where it happens, page loads
+// reported, a crashed content process and the pages' permission requests
+// reported, page zoom by keyboard, wheel and pinch, and no developer tools.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "host/core/backend.h"
+#include "host/backends/gtk/navigation_holds.h"
+
+namespace zun::host::gtk {
+
+class BrowserWindow {
+ public:
+  // on_destroyed runs once the window is gone, after the Destroyed event.
+  BrowserWindow(const WindowSettings& settings, WebKitWebContext* context, const std::vector<std::string>& scripts,
+                BackendEvents& events, std::function<void()> on_destroyed);
+  // Destroys the window if it still exists, without reporting it: by then the
+  // receiver of the events may be gone.
+  ~BrowserWindow();
+  BrowserWindow(const BrowserWindow&) = delete;
+  BrowserWindow& operator=(const BrowserWindow&) = delete;
+
+  [[nodiscard]] const std::string& label() const { return label_; }
+  [[nodiscard]] GtkWindow* window() const { return window_; }
+  [[nodiscard]] WebKitWebView* view() const { return view_; }
+
+  // The backend's own loads of the page: top-level navigations by construction.
+  void load(const std::string& url);
+  void reload();
+
+ private:
+  void build_window(const WindowSettings& settings);
+  void build_view(const WindowSettings& settings, WebKitWebContext* context, const std::vector<std::string>& scripts);
+  void connect_signals(bool zoom);
+
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
+  void decide_navigation(WebKitNavigationPolicyDecision* decision);
+  [[nodiscard]] bool decide_response(WebKitResponsePolicyDecision* decision);
+  [[nodiscard]] std::optional<NavigationKind> known_kind(WebKitURIRequest* request, const std::string& url);
+  void hold(const std::string& url);
+  void settle_hold(const std::string& url, bool top_level);
+  static gboolean on_user_message(WebKitWebView*, WebKitUserMessage*, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError*, gpointer);
+  void report_load(PageLoadPhase phase);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+  static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest*, gpointer self);
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer);
+  static gboolean on_key_press(GtkWidget*, GdkEventKey*, gpointer self);
+  static gboolean on_scroll(GtkWidget*, GdkEventScroll*, gpointer self);
+  static gboolean on_pinch_blocked(GtkWidget*, GdkEvent*, gpointer);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_focus_change(GtkWidget*, GdkEventFocus*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+
+  void zoom_by(int steps);
+
+  std::string label_;
+  BackendEvents& events_;
+  std::function<void()> on_destroyed_;
+  GtkWindow* window_ = nullptr;  // owned by GTK's toplevel list until destroyed
+  WebKitWebView* view_ = nullptr;
+  double wheel_delta_ = 0;  // smooth scrolling sums up to whole zoom steps
+  NavigationHolds holds_;
+};
+
+}  // namespace zun::host::gtk

@@ -1,0 +1,70 @@
+#include "host/backends/gtk/web_context.h"
+
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+
+#include "host/backends/gtk/web_process_messages.h"
+#include "host/core/executable.h"
+
+namespace zun::host::gtk {
+namespace {
+
+constexpr const char* cookie_file = "cookies.sqlite";
+constexpr const char* fallback_spelling_language = "en_US";
+
+void check_spelling(WebKitWebContext* context) {
+  std::vector<std::string> names;
+  for (const gchar* const* name = g_get_language_names(); *name; ++name) names.emplace_back(*name);
+  std::vector<std::string> languages = spelling_languages(names);
+  std::vector<const gchar*> list;
+  for (const std::string& language : languages) list.push_back(language.c_str());
+  list.push_back(nullptr);
+  webkit_web_context_set_spell_checking_languages(context, list.data());
+  // The engine keeps only the languages it found a dictionary for; with none
+  // left, checking stays off.
+  const gchar* const* loaded = webkit_web_context_get_spell_checking_languages(context);
+  webkit_web_context_set_spell_checking_enabled(context, loaded && *loaded);
+}
+
+}  // namespace
+
+GObjectPtr<WebKitWebContext> make_web_context(const std::string& app_identifier) {
+  const std::filesystem::path data = std::filesystem::path(g_get_user_data_dir()) / app_identifier;
+  const std::filesystem::path cache = std::filesystem::path(g_get_user_cache_dir()) / app_identifier;
+  GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+  GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager.get()));
+
+  WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(manager.get());
+  webkit_cookie_manager_set_persistent_storage(cookies, (data / cookie_file).c_str(),
+                                               WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY);
+
+  check_spelling(context.get());
+  webkit_web_context_set_web_extensions_directory(context.get(), web_process_extension_folder().c_str());
+  return context;
+}
+
+std::vector<std::string> spelling_languages(const std::vector<std::string>& locale_names) {
+  std::vector<std::string> languages;
+  for (const std::string& name : locale_names) {
+    std::string language = name.substr(0, name.find_first_of(".@"));
+    if (language.empty() || language == "C" || language == "POSIX") continue;
+    if (std::find(languages.begin(), languages.end(), language) == languages.end())
+      languages.push_back(std::move(language));
+  }
+  if (languages.empty()) languages.emplace_back(fallback_spelling_language);
+  return languages;
+}
+
+std::filesystem::path web_process_extension_folder() {
+  std::filesystem::path program_folder;
+  if (auto program = running_executable(); program.ok()) program_folder = program.value().parent_path();
+  std::filesystem::path beside = program_folder / web_process_folder;
+  std::error_code error;
+  if (std::filesystem::is_directory(beside, error)) return beside;
+  return (program_folder / ZUN_WEB_PROCESS_FROM_PROGRAM).lexically_normal();
+}
+
+}  // namespace zun::host::gtk

@@ -1,0 +1,29 @@
+#pragma once
+// The web context all web views share, set up as a browser profile of this
+// application: website data (cookies in SQLite, local storage, IndexedDB,
+// the HTTP cache, the HSTS store) in the user's XDG data and cache folders
+// under the application identifier, third-party cookies refused, spelling
+// checked in the locale's languages, and the program's web-process extension
+// loaded into every content process.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/backends/gtk/gobject_ptr.h"
+
+typedef struct _WebKitWebContext WebKitWebContext;
+
+namespace zun::host::gtk {
+
+[[nodiscard]] GObjectPtr<WebKitWebContext> make_web_context(const std::string& app_identifier);
+
+// The spelling languages of a list of locale names (as g_get_language_names
+// gives them): "de_DE.UTF-8@euro" -> "de_DE"; C and POSIX name none; English
+// when no name is left.
+[[nodiscard]] std::vector<std::string> spelling_languages(const std::vector<std::string>& locale_names);
+
+// The folder of the web-process extension: beside the program in a build
+// tree, else where the installation put it.
+[[nodiscard]] std::filesystem::path web_process_extension_folder();
+
+}  // namespace zun::host::gtk

@@ -1,0 +1,71 @@
+#include "host/core/page_permissions.h"
+
+#include <algorithm>
+
+#include "host/core/backend.h"
+
+namespace zun::host {
+namespace {
+
+bool asks_for(const std::vector<Permission>& asked, Permission permission) {
+  return std::find(asked.begin(), asked.end(), permission) != asked.end();
+}
+
+}  // namespace
+
+std::string permission_question(const std::string& origin, const std::vector<Permission>& asked) {
+  std::vector<std::string> wants;
+  const bool camera = asks_for(asked, Permission::Camera);
+  const bool microphone = asks_for(asked, Permission::Microphone);
+  if (camera && microphone) wants.emplace_back("use your camera and microphone");
+  else if (camera) wants.emplace_back("use your camera");
+  else if (microphone) wants.emplace_back("use your microphone");
+  if (asks_for(asked, Permission::ScreenCapture)) wants.emplace_back("share your screen");
+  if (asks_for(asked, Permission::Location)) wants.emplace_back("know your location");
+  std::string question = origin + " wants to";
+  for (std::size_t i = 0; i < wants.size(); ++i) question += (i == 0 ? " " : " and ") + wants[i];
+  return question + ".";
+}
+
+void PagePermissions::request(Backend& backend, const std::string& label, const std::string& page_origin,
+                              const std::string& window_origin, const std::vector<Permission>& asked,
+                              Answer answer) {
+  // An opaque origin ("null") is nobody's site, whatever the window's is.
+  if (asked.empty() || page_origin == "null" || page_origin != window_origin) return answer(false);
+
+  bool all_allowed = true;
+  for (Permission permission : asked) {
+    auto known = answers_.find({page_origin, permission});
+    if (known == answers_.end()) {
+      all_allowed = false;
+    } else if (!known->second) {
+      return answer(false);  // one refusal refuses the whole request
+    }
+  }
+  if (all_allowed) return answer(true);
+
+  // The same question while its dialog is open waits for that dialog.
+  for (Question& question : open_) {
+    if (question.origin == page_origin && question.asked == asked) {
+      question.waiting.push_back(std::move(answer));
+      return;
+    }
+  }
+  open_.push_back(Question{page_origin, asked, {std::move(answer)}});
+  backend.ask_permission(label, page_origin, asked, [this, page_origin, asked](bool allowed) {
+    settle(page_origin, asked, allowed);
+  });
+}
+
+void PagePermissions::settle(const std::string& origin, const std::vector<Permission>& asked, bool allowed) {
+  for (Permission permission : asked) answers_[{origin, permission}] = allowed;
+  auto question = std::find_if(open_.begin(), open_.end(), [&](const Question& open) {
+    return open.origin == origin && open.asked == asked;
+  });
+  if (question == open_.end()) return;
+  std::vector<Answer> waiting = std::move(question->waiting);
+  open_.erase(question);
+  for (Answer& answer : waiting) answer(allowed);
+}
+
+}  // namespace zun::host

@@ -1,0 +1,47 @@
+#pragma once
+// Permission requests of the pages (camera, microphone, screen capture,
+// location). Only the window's own site, the origin of its start page, may
+// ask the user: a small dialog of the window names the origin and what it
+// asks, and the answer holds for the rest of the run. Every other origin is
+// refused without a dialog. UI thread only.
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "host/core/types.h"
+
+namespace zun::host {
+
+class Backend;
+
+// The dialog's question: "https://app.example wants to use your camera and
+// microphone." Every backend asks in these words.
+[[nodiscard]] std::string permission_question(const std::string& origin, const std::vector<Permission>& asked);
+inline constexpr std::string_view permission_allow_text = "Allow";
+inline constexpr std::string_view permission_deny_text = "Deny";
+
+class PagePermissions {
+ public:
+  using Answer = std::function<void(bool allowed)>;
+
+  // `page_origin` and `window_origin` are origin serializations; the
+  // answer comes at once when nothing needs asking.
+  void request(Backend& backend, const std::string& label, const std::string& page_origin,
+               const std::string& window_origin, const std::vector<Permission>& asked, Answer answer);
+
+ private:
+  struct Question {
+    std::string origin;
+    std::vector<Permission> asked;
+    std::vector<Answer> waiting;
+  };
+  void settle(const std::string& origin, const std::vector<Permission>& asked, bool allowed);
+
+  std::map<std::pair<std::string, Permission>, bool> answers_;
+  std::vector<Question> open_;  // one dialog per origin and set of permissions
+};
+
+}  // namespace zun::host
