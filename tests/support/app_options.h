@@ -12,9 +12,9 @@
 #include "config/build_settings.h"
 #include "config/grants.h"
 #include "config/settings.h"
-#include "host/app.h"
-#include "host/app_context.h"
-#include "host/testing/test_backend.h"
+#include "host/core/app.h"
+#include "host/core/app_context.h"
+#include "host/backends/testing/test_backend.h"
 
 namespace zun::test {
 

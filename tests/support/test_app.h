@@ -16,8 +16,8 @@
 
 #include "app_options.h"
 #include "config/settings.h"
-#include "host/app.h"
-#include "host/testing/test_backend.h"
+#include "host/core/app.h"
+#include "host/backends/testing/test_backend.h"
 
 namespace zun::test {
 
