@@ -192,11 +192,6 @@ void TestBackend::ask_permission(const std::string& label, const std::string& or
   permission_answers_.push_back(std::move(answer));
 }
 
-std::size_t TestBackend::open_permission_questions() const {
-  std::lock_guard lock(mutex_);
-  return permission_answers_.size();
-}
-
 void TestBackend::answer_permission_question(bool allowed) {
   std::function<void(bool)> answer;
   {

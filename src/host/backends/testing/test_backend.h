@@ -62,9 +62,7 @@ class TestBackend final : public Backend {
   // A navigation as a web view reports it: true when it may go ahead, and a
   // top-level one that may then becomes the window's current URL.
   bool report_navigation(const std::string& label, const NavigationRequest& request);
-  // The permission questions put to the user, oldest first; answering one
-  // takes it off the list.
-  [[nodiscard]] std::size_t open_permission_questions() const;
+  // Answers the oldest permission question put to the user, if one is open.
   void answer_permission_question(bool allowed);
   // The backend's own scriptable toast runtime, unless a test installs another.
   void set_toast_runtime(ToastRuntime* runtime) { toast_runtime_ = runtime; }
