@@ -1,6 +1,7 @@
 #include "host/backends/gtk/downloads.h"
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 namespace zun::host::gtk {
@@ -8,7 +9,7 @@ namespace {
 
 // What one download carries along, as object data of the WebKitDownload.
 struct Transfer {
-  DownloadRoutes* routes = nullptr;
+  WebContextRoutes* routes = nullptr;
   std::optional<std::filesystem::path> file;  // set once the host gave one
   bool failed = false;
 };
@@ -57,7 +58,7 @@ void on_finished(WebKitDownload* download, gpointer) {
 }
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
-  auto* transfer = new Transfer{static_cast<DownloadRoutes*>(data), std::nullopt, false};
+  auto* transfer = new Transfer{static_cast<WebContextRoutes*>(data), std::nullopt, false};
   g_object_set_data_full(G_OBJECT(download), transfer_key, transfer,
                          [](gpointer owned) { delete static_cast<Transfer*>(owned); });
   g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
@@ -67,7 +68,7 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
 
 }  // namespace
 
-void handle_downloads(WebKitWebContext* context, DownloadRoutes& routes) {
+void handle_downloads(WebKitWebContext* context, WebContextRoutes& routes) {
   g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), &routes);
 }
 

@@ -73,15 +73,14 @@ Status GtkBackend::init(BackendEvents& events, const std::string& app_identifier
     gtk_window_set_default_icon(icon.get());
 
   web_context_ = make_web_context(app_identifier);
-  auto label_of = [this](WebKitWebView* view) -> std::optional<std::string> {
+  routes_.events = events_;
+  routes_.label_of = [this](WebKitWebView* view) -> std::optional<std::string> {
     for (const auto& [label, window] : windows_)
       if (window->view() == view) return label;
     return std::nullopt;
   };
-  routes_ = SchemeRoutes{events_, label_of};
   register_uri_schemes(web_context_.get(), routes_);
-  downloads_ = DownloadRoutes{events_, label_of};
-  handle_downloads(web_context_.get(), downloads_);
+  handle_downloads(web_context_.get(), routes_);
   loop_ = g_main_loop_new(g_main_context_default(), FALSE);
   return success();
 }

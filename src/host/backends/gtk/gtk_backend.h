@@ -16,6 +16,7 @@
 #include "host/backends/gtk/downloads.h"
 #include "host/backends/gtk/gobject_ptr.h"
 #include "host/backends/gtk/uri_schemes.h"
+#include "host/backends/gtk/web_context.h"
 
 namespace zun::host::gtk {
 
@@ -85,8 +86,7 @@ class GtkBackend final : public Backend {
   std::atomic<bool> loop_ended_{false};
   std::atomic<bool> exit_requested_{false};
   std::atomic<int> exit_code_{0};
-  SchemeRoutes routes_;
-  DownloadRoutes downloads_;
+  WebContextRoutes routes_;
   GObjectPtr<WebKitWebContext> web_context_;
   std::map<std::string, std::unique_ptr<BrowserWindow>, std::less<>> windows_;
   DesktopIntegration desktop_;

@@ -113,7 +113,7 @@ std::string origin_of(WebKitURISchemeRequest* request) {
 }
 
 void handle_bridge(WebKitURISchemeRequest* request, gpointer data) {
-  auto& routes = *static_cast<SchemeRoutes*>(data);
+  auto& routes = *static_cast<WebContextRoutes*>(data);
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   if (!method || std::string_view(method) != "POST" || !addressed_to_our_host(request))
     return refuse(request, "not a command call");
@@ -131,7 +131,7 @@ void handle_bridge(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 void handle_local_page(WebKitURISchemeRequest* request, gpointer data) {
-  auto& routes = *static_cast<SchemeRoutes*>(data);
+  auto& routes = *static_cast<WebContextRoutes*>(data);
   const char* path = webkit_uri_scheme_request_get_path(request);
   if (!path || !addressed_to_our_host(request)) return refuse(request, "not a built-in page");
   auto page = routes.events->on_local_page(path);
@@ -143,7 +143,7 @@ void handle_local_page(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-void register_uri_schemes(WebKitWebContext* context, SchemeRoutes& routes) {
+void register_uri_schemes(WebKitWebContext* context, WebContextRoutes& routes) {
   webkit_web_context_register_uri_scheme(context, local_page_scheme, handle_local_page, &routes, nullptr);
   webkit_web_context_register_uri_scheme(context, bridge_scheme, handle_bridge, &routes, nullptr);
 

@@ -6,16 +6,28 @@
 // checked in the locale's languages, and the program's web-process extension
 // loaded into every content process.
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/backends/gtk/gobject_ptr.h"
+#include "host/core/backend.h"
 
 typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitWebView WebKitWebView;
 
 namespace zun::host::gtk {
 
 [[nodiscard]] GObjectPtr<WebKitWebContext> make_web_context(const std::string& app_identifier);
+
+// What the web context's handlers (its URI schemes, its downloads) reach in
+// the backend; it must outlive the web context.
+struct WebContextRoutes {
+  BackendEvents* events = nullptr;
+  // The label of a web view of ours, or nullopt for one we do not know.
+  std::function<std::optional<std::string>(WebKitWebView*)> label_of;
+};
 
 // The spelling languages of a list of locale names (as g_get_language_names
 // gives them): "de_DE.UTF-8@euro" -> "de_DE"; C and POSIX name none; English
