@@ -10,8 +10,7 @@
 
 #include "../../support/test_app.h"
 #include "host/core/channels.h"
-#include "host/facilities/notification.h"
-#include "host/backends/testing/test_toast_runtime.h"
+#include "notification_fixture.h"
 
 namespace zun::host {
 namespace {
@@ -21,28 +20,14 @@ using test::service_page;
 
 std::string nested(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
 
-class BridgeInput : public ::testing::Test {
+class BridgeInput : public NotificationApp {
  protected:
-  BridgeInput()
-      : app({.plugins = plugins(),
-             .prepare = [this](testing::TestBackend& b) { b.set_toast_runtime(&runtime); },
-             .grants = true}) {
-    app.start();
-  }
-  static std::vector<Plugin> plugins() {
-    std::vector<Plugin> list;
-    list.push_back(init_notification_plugin());
-    return list;
-  }
   // The channels the facility keeps, as list_channels answers them.
   Json channels() {
     auto answer = app.call_once("plugin:notification|list_channels", service_page);
     EXPECT_TRUE(answer.ok) << answer.value;
     return answer.value;
   }
-
-  testing::TestToastRuntime runtime;
-  test::TestApp app;
 };
 
 TEST_F(BridgeInput, ABodyOverTheBoundIsRefusedBeforeAnythingElse) {

@@ -8,9 +8,8 @@
 
 #include "../../support/test_app.h"
 #include "host/core/channels.h"
-#include "host/facilities/notification.h"
 #include "host/facilities/process.h"
-#include "host/backends/testing/test_toast_runtime.h"
+#include "notification_fixture.h"
 
 namespace zun::host {
 namespace {
@@ -74,22 +73,7 @@ TEST(ProcessFacility, AFailedSpawnKeepsThisProcessAndExitIsNeverAdmitted) {
   EXPECT_FALSE(app.backend().exit_code());
 }
 
-class NotificationFacility : public ::testing::Test {
- protected:
-  NotificationFacility()
-      : app({.plugins = plugins(),
-             .prepare = [this](testing::TestBackend& b) { b.set_toast_runtime(&runtime); },
-             .grants = true}) {
-    app.start();
-  }
-  static std::vector<Plugin> plugins() {
-    std::vector<Plugin> list;
-    list.push_back(init_notification_plugin());
-    return list;
-  }
-  testing::TestToastRuntime runtime;
-  test::TestApp app;
-};
+class NotificationFacility : public NotificationApp {};
 
 TEST_F(NotificationFacility, NotifyShowsAnEscapedToastAndListsItAsActive) {
   auto shown = app.call("plugin:notification|notify", service_page,
