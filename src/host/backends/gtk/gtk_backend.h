@@ -2,8 +2,8 @@
 // The Linux backend: a GLib main loop as the UI thread, one GtkWindow with a
 // WebKitWebView per window label, built-in pages and the command bridge on
 // URI schemes of the web context, downloads and permission dialogs, and the
-// desktop roles (tray, overlay, opener, schemes, single instance, toasts)
-// forwarded to DesktopIntegration.
+// desktop roles (tray, overlay, launcher entry, opener, schemes, single
+// instance, toasts) forwarded to DesktopIntegration.
 #include <atomic>
 #include <map>
 #include <memory>
