@@ -4,7 +4,7 @@ Drives desktop_roles_probe (the backend's DesktopIntegration, one command a
 line) under Xvfb and a private session bus with stand-ins for the
 notification service and the StatusNotifierWatcher, temporary HOME and XDG
 folders, and a recording default browser. Run as
-  xvfb-run -a dbus-run-session -- python3 -m unittest -v check_desktop_roles
+  xvfb-run -a dbus-run-session --config-file=session-bus.conf -- python3 -m unittest -v check_desktop_roles
 with ZUN_E2E_PROBE naming the built probe.
 """
 import ast
