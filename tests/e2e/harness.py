@@ -42,6 +42,10 @@ SERVICE_BLUE = (0x1F, 0x6F, 0xEB)
 OFFLINE_GROUND = (0xF7, 0xF5, 0xEF)
 
 
+def colour_near(actual, expected, tolerance=12):
+    return all(abs(a - e) <= tolerance for a, e in zip(actual, expected))
+
+
 def wait_for(what, predicate, timeout=15.0, interval=0.2):
     deadline = time.monotonic() + timeout
     while True:
@@ -344,5 +348,4 @@ class DesktopTestCase(unittest.TestCase):
                         lambda: [r for r in self.service.reports_of(event) if where(r)], timeout)[-1]
 
     def assertColour(self, actual, expected, tolerance=12):
-        self.assertTrue(all(abs(a - e) <= tolerance for a, e in zip(actual, expected)),
-                        f"colour {actual} is not {expected}")
+        self.assertTrue(colour_near(actual, expected, tolerance), f"colour {actual} is not {expected}")

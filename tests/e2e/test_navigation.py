@@ -2,7 +2,7 @@
 import unittest
 
 from harness import (HTTP_SERVICE_ORIGIN, OUTSIDE_ORIGIN, SERVICE_BLUE, SERVICE_ORIGIN, DesktopTestCase,
-                     wait_for)
+                     colour_near, wait_for)
 
 
 class NavigationTest(DesktopTestCase):
@@ -34,11 +34,13 @@ class NavigationTest(DesktopTestCase):
         self.assertEqual(self.service.hits_of(lambda h: h["path"].startswith("/api/desktop/auth/start")), [])
         wait_for("the browser to get the sign-in", lambda: self.desktop.opened_urls())
 
-        # The panel, light, in the bottom right corner of the service page.
-        shot = self.desktop.screenshot_showing("handoff-panel", lambda path: min(
-            self.desktop.region_stats(path, 0.8, 0.86, 0.95, 0.9)[0]) > 200)
-        colour, _ = self.desktop.region_stats(shot, 0.6, 0.2, 0.95, 0.3)
-        self.assertColour(colour, SERVICE_BLUE)  # still the service page around the panel
+        # The panel, light, in the bottom right corner of the service page, which is still
+        # there around it. Both are waited for: an unpainted window is light everywhere.
+        def panel_on_service_page(path):
+            panel = min(self.desktop.region_stats(path, 0.8, 0.86, 0.95, 0.9)[0]) > 200
+            around, _ = self.desktop.region_stats(path, 0.6, 0.2, 0.95, 0.3)
+            return panel and colour_near(around, SERVICE_BLUE)
+        self.desktop.screenshot_showing("handoff-panel", panel_on_service_page)
 
 
 if __name__ == "__main__":
