@@ -6,8 +6,8 @@ CA in a private mount namespace). Runs alternate, bare first; per run:
 
 - start: from just before exec to the page's load event;
 - memory: the RSS of the whole process tree (the program and WebKit's
-  processes), summed, 1 s after that load (PSS beside it, which counts
-  shared pages once);
+  processes), summed, 1 s after that load; beside it the same without the
+  frames in flight (PAINT_BUFFERS) and the PSS, which counts shared pages once;
 - bridge: milliseconds per desktop_ready call, one at a time and in a burst
   of calls all in flight at once (the bare program echoes each call).
 
@@ -69,8 +69,29 @@ def kib_of(path, key):
     return 0
 
 
+# Frames on their way to the screen: WebKit's shared buffers and the X
+# server's shared images. Whether one is mapped 1 s after the load depends on
+# when the last paint happened, in either program, by some 4 MiB each.
+PAINT_BUFFERS = ("/memfd:WebKitSharedMemory", "/SYSV")
+
+
+def paint_buffers_kib(pid):
+    total, counting = 0, False
+    try:
+        lines = pathlib.Path(f"/proc/{pid}/smaps").read_text().splitlines()
+    except OSError:
+        return 0
+    for line in lines:
+        fields = line.split()
+        if len(fields) >= 5 and "-" in fields[0] and ":" in fields[3]:
+            counting = len(fields) > 5 and fields[5].startswith(PAINT_BUFFERS)
+        elif counting and fields and fields[0] == "Rss:":
+            total += int(fields[1])
+    return total
+
+
 def memory_mib(root):
-    """RSS and PSS of the tree in MiB, and the RSS of each of its processes by name."""
+    """RSS and PSS of the tree, RSS without paint buffers, and the RSS of each process by name (MiB)."""
     tree = process_tree(root)
     each = {}
     for pid in tree:
@@ -81,7 +102,8 @@ def memory_mib(root):
         each[name] = each.get(name, 0) + kib_of(f"/proc/{pid}/status", "VmRSS") / 1024
     rss = sum(kib_of(f"/proc/{pid}/status", "VmRSS") for pid in tree)
     pss = sum(kib_of(f"/proc/{pid}/smaps_rollup", "Pss") for pid in tree)
-    return rss / 1024, pss / 1024, each
+    paint = sum(paint_buffers_kib(pid) for pid in tree)
+    return rss / 1024, pss / 1024, (rss - paint) / 1024, each
 
 
 def one_run(environment, service, binary, args, options):
@@ -94,34 +116,46 @@ def one_run(environment, service, binary, args, options):
         loaded = harness.wait_for("the page's load event", lambda: service.reports_of("load_event"), 60)[0]
         start_ms = loaded["at"] - run.started * 1000
         time.sleep(max(0.0, loaded["at"] / 1000 + 1.0 - time.time()))
-        rss, pss, processes = memory_mib(run.process.pid)
+        rss, pss, unpainted, processes = memory_mib(run.process.pid)
         harness.wait_for("the page's first call", lambda: service.reports_of("desktop_ready"), 30)
         service.queue(kind="bridge_timing", command="desktop_ready", sequential=options.calls, burst=options.burst)
         timing = harness.wait_for("the bridge timing", lambda: service.reports_of("bridge_timing"), 120)[0]
         if timing["failed"]:
             raise AssertionError(f"{timing['failed']} bridge calls failed in {binary}")
-        return {"start_ms": start_ms, "rss_mib": rss, "pss_mib": pss, "processes": processes,
+        return {"start_ms": start_ms, "rss_mib": rss, "pss_mib": pss, "unpainted_mib": unpainted, "processes": processes,
                 "sequential_ms": timing["sequential_ms"], "burst_ms": timing["burst_ms"]}
     finally:
         run.stop()
 
 
-FIGURES = [("start_ms", "exec -> load", "ms"), ("rss_mib", "tree RSS", "MiB"), ("pss_mib", "tree PSS", "MiB"),
+FIGURES = [("start_ms", "exec -> load", "ms"), ("rss_mib", "tree RSS", "MiB"),
+           ("unpainted_mib", "  without paint bufs", "MiB"), ("pss_mib", "tree PSS", "MiB"),
            ("sequential_ms", "one call at a time", "ms/call"), ("burst_ms", "burst", "ms/call")]
 
 
 def report(runs, burst):
+    """Medians of each side, the program's median against the bare one's, and
+    the median of the run pairs' own ratios (or differences), which the
+    machine's load sways less when it changes slowly."""
+    def shown(values):
+        return " ".join(f"{v:.2f}" if v < 10 else f"{v:.0f}" for v in values)
+
     print()
-    print(f"{'figure':<20} {'bare (median)':>14} {'program (median)':>17}  against bare   program runs / bare runs")
+    print(f"{'figure':<20} {'bare (median)':>14} {'program (median)':>17}  against bare  by pairs     "
+          "program runs / bare runs")
     for key, label, unit in FIGURES:
         bare = [r[key] for r in runs["bare"]]
         ours = [r[key] for r in runs["program"]]
         b, o = statistics.median(bare), statistics.median(ours)
-        against = f"{o - b:+.1f} {unit}" if key.endswith("_mib") else f"{o / b:.2f}x"
-        spread = " ".join(f"{v:.2f}" if v < 10 else f"{v:.0f}" for v in ours) + " / " + \
-            " ".join(f"{v:.2f}" if v < 10 else f"{v:.0f}" for v in bare)
-        shown = label if key != "burst_ms" else f"{burst} at once"
-        print(f"{shown:<20} {b:>10.2f} {unit:<3} {o:>13.2f} {unit:<3}  {against:<12}  {spread}")
+        if key.endswith("_mib"):
+            against = f"{o - b:+.1f} {unit}"
+            pairs = f"{statistics.median(x - y for x, y in zip(ours, bare)):+.1f} {unit}"
+        else:
+            against = f"{o / b:.2f}x"
+            pairs = f"{statistics.median(x / y for x, y in zip(ours, bare)):.2f}x"
+        name = label if key != "burst_ms" else f"{burst} at once"
+        print(f"{name:<20} {b:>10.2f} {unit:<3} {o:>13.2f} {unit:<3}  {against:<12}  {pairs:<12} "
+              f"{shown(ours)} / {shown(bare)}")
     # Where the memory is: the UI process against the bare one, WebKit's processes by name.
     def process_median(side, own):
         return statistics.median(
@@ -155,7 +189,7 @@ def main():
                     continue  # caches warm, not counted
                 runs[side].append(figures)
                 print(f"run {index + 1} {side:<8} start {figures['start_ms']:7.1f} ms  rss {figures['rss_mib']:6.1f} MiB"
-                      f"  pss {figures['pss_mib']:6.1f} MiB"
+                      f" ({figures['unpainted_mib']:5.1f} without paint buffers)  pss {figures['pss_mib']:6.1f} MiB"
                       f"  one at a time {figures['sequential_ms']:.3f} ms  burst {figures['burst_ms']:.3f} ms",
                       flush=True)
                 if options.verbose:
