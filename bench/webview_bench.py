@@ -7,7 +7,8 @@ CA in a private mount namespace). Runs alternate, bare first; per run:
 - start: from just before exec to the page's load event;
 - memory: the RSS of the whole process tree (the program and WebKit's
   processes), summed, 1 s after that load; beside it the same without the
-  frames in flight (PAINT_BUFFERS) and the PSS, which counts shared pages once;
+  frames in flight (PAINT_BUFFERS) and the PSS, which counts shared pages once
+  (among every process of the machine that maps them, other programs' too);
 - bridge: milliseconds per desktop_ready call, one at a time and in a burst
   of calls all in flight at once (the bare program echoes each call).
 
