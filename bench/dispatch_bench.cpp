@@ -12,6 +12,7 @@
 #include "config/settings.h"
 #include "desktop/connection.h"
 #include "host/core/app.h"
+#include "host/core/json.h"
 #include "host/backends/testing/test_backend.h"
 #include "shell/command_dispatcher.h"
 
@@ -60,6 +61,20 @@ void BM_AdmissionTestOnly(benchmark::State& bench) {
   }
 }
 BENCHMARK(BM_AdmissionTestOnly);
+
+// The reader of a call's arguments: a short text, and one long enough that
+// the nesting bound must be watched.
+void BM_ParseCallArguments(benchmark::State& bench) {
+  std::string text = R"({"count":3})";
+  if (bench.range(0) != 0) {
+    text = R"({"title":")" + std::string(200, 't') + R"(","body":"b","target":"/acme/chat"})";
+  }
+  for (auto _ : bench) {
+    auto parsed = host::parse_json(text);
+    benchmark::DoNotOptimize(parsed);
+  }
+}
+BENCHMARK(BM_ParseCallArguments)->Arg(0)->Arg(1);
 
 }  // namespace
 

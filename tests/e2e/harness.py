@@ -108,10 +108,12 @@ class Environment:
 
 class Desktop:
     """One run of the program, with its own home, or with the home of an
-    earlier run (whose data the program then finds)."""
+    earlier run (whose data the program then finds); binary names another
+    program to start in the same way (the benchmark's bare web view)."""
 
-    def __init__(self, environment, language=None, extra_env=None, args=(), home=None):
+    def __init__(self, environment, language=None, extra_env=None, args=(), home=None, binary=None):
         self.environment = environment
+        self.binary = binary or BINARY
         self.program_args = tuple(args)
         self.home = pathlib.Path(home or tempfile.mkdtemp(prefix="home-", dir=environment.folder))
         env = {k: v for k, v in os.environ.items() if not k.startswith(("LC_", "LANG"))}
@@ -132,7 +134,7 @@ class Desktop:
         with the test CA over the system bundle, then start the program;
         nothing else sees it."""
         script = 'mount --bind "$0" /etc/ssl/certs/ca-certificates.crt && exec "$@"'
-        return ["unshare", "--mount", "sh", "-c", script, str(self.environment.trust_bundle), BINARY,
+        return ["unshare", "--mount", "sh", "-c", script, str(self.environment.trust_bundle), self.binary,
                 *self.program_args]
 
     def _folders(self):

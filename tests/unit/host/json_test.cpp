@@ -34,6 +34,9 @@ TEST(ParseJson, ReadsUpToTheDepthBoundAndRefusesDeeperTexts) {
       {"200,000 levels", arrays(200000), false},
       {"not JSON", "{\"a\":", false},
       {"a second value", "[] []", false},
+      {"a call's arguments", R"({"count":3,"tags":["a"]})", true},
+      {"as long as the bound", arrays(bound / 2), true},
+      {"short and broken", "[[[[", false},
   };
   for (const Case& c : cases) {
     auto parsed = parse_json(c.text);

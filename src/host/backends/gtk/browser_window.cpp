@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "host/backends/gtk/gobject_ptr.h"
+#include "host/backends/gtk/web_context.h"
 #include "host/backends/gtk/web_process_messages.h"
 
 namespace zun::host::gtk {
@@ -110,6 +111,7 @@ void BrowserWindow::build_view(const WindowSettings& settings, WebKitWebContext*
   GdkRGBA background = to_gdk(settings.background);
   webkit_web_view_set_background_color(view_, &background);
   g_object_set_data_full(G_OBJECT(view_), "zun-label", g_strdup(label_.c_str()), g_free);
+  check_spelling_from_first_input(view_);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));  // the window holds the view
 }
 

@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char* cookie_file = "cookies.sqlite";
 constexpr const char* fallback_spelling_language = "en_US";
+constexpr const char* spelling_loaded_key = "zun-spelling-loaded";
 
 void check_spelling(WebKitWebContext* context) {
   std::vector<std::string> names;
@@ -27,7 +28,24 @@ void check_spelling(WebKitWebContext* context) {
   webkit_web_context_set_spell_checking_enabled(context, loaded && *loaded);
 }
 
+// Connected before the web view's own handler, so the dictionaries are there
+// when the event that may start typing reaches the page.
+gboolean on_first_input(WebKitWebView* view, GdkEvent*, gpointer) {
+  WebKitWebContext* context = webkit_web_view_get_context(view);
+  if (!g_object_get_data(G_OBJECT(context), spelling_loaded_key)) {
+    g_object_set_data(G_OBJECT(context), spelling_loaded_key, GINT_TO_POINTER(1));
+    check_spelling(context);
+  }
+  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_first_input), nullptr);
+  return FALSE;
+}
+
 }  // namespace
+
+void check_spelling_from_first_input(WebKitWebView* view) {
+  for (const char* signal : {"key-press-event", "button-press-event"})
+    g_signal_connect(view, signal, G_CALLBACK(on_first_input), nullptr);
+}
 
 GObjectPtr<WebKitWebContext> make_web_context(const std::string& app_identifier) {
   const std::filesystem::path data = std::filesystem::path(g_get_user_data_dir()) / app_identifier;
@@ -41,7 +59,6 @@ GObjectPtr<WebKitWebContext> make_web_context(const std::string& app_identifier)
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY);
 
-  check_spelling(context.get());
   webkit_web_context_set_web_extensions_directory(context.get(), web_process_extension_folder().c_str());
   return context;
 }

@@ -5,6 +5,9 @@
 // under the application identifier, third-party cookies refused, spelling
 // checked in the locale's languages, and the program's web-process extension
 // loaded into every content process.
+// The spelling dictionaries (megabytes, and tens of milliseconds to load) are
+// loaded at the user's first key or button press in a web view, so that
+// neither the start nor a window nobody types in pays for them.
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -20,6 +23,10 @@ typedef struct _WebKitWebView WebKitWebView;
 namespace zun::host::gtk {
 
 [[nodiscard]] GObjectPtr<WebKitWebContext> make_web_context(const std::string& app_identifier);
+
+// Turns spelling on in the view's web context, in the locale's languages, at
+// the first key or button press in the view (once for the whole context).
+void check_spelling_from_first_input(WebKitWebView* view);
 
 // What the web context's handlers (its URI schemes, its downloads) reach in
 // the backend; it must outlive the web context.
