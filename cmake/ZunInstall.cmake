@@ -95,13 +95,14 @@ set(CPACK_RPM_PACKAGE_RELEASE 1)
 set(CPACK_RPM_PACKAGE_AUTOREQPROV ON)
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_CURRENT_BINARY_DIR}/packaging/rpm-changelog)
-# The folders of the icon theme belong to the theme's package, not to this one.
+# The system's folders (those of the icon theme, the menu, the manuals)
+# belong to their own packages, not to this one.
 foreach(size IN LISTS zun_icon_sizes)
   list(APPEND CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
        /usr/share/icons/hicolor/${size}x${size} /usr/share/icons/hicolor/${size}x${size}/apps)
 endforeach()
 list(APPEND CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/icons /usr/share/icons/hicolor
-     /usr/share/man /usr/share/man/man1 /usr/share/doc /usr/lib)
+     /usr/share/man /usr/share/man/man1 /usr/share/doc /usr/share/applications /usr/lib)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)
