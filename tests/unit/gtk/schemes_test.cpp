@@ -176,7 +176,9 @@ TEST(SchemeRegistration, TheInstalledProgramKeepsNoPerUserCopyOfItsEntry) {
     }
     ASSERT_TRUE(register_desktop_entry(installed)) << c.what;
     EXPECT_EQ(std::filesystem::exists(user_copy), c.kept) << c.what;
-    if (c.kept) EXPECT_EQ(zun::test::read_file(user_copy), c.user_copy) << c.what;
+    if (c.kept) {
+      EXPECT_EQ(zun::test::read_file(user_copy), c.user_copy) << c.what;
+    }
     EXPECT_NE(zun::test::read_file(folder.path() / "config" / "mimeapps.list").find(mimeapps_line), std::string::npos)
         << c.what << ": the installed entry is the default handler";
   }
