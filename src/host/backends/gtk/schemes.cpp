@@ -73,6 +73,30 @@ Status write_if_changed(const std::filesystem::path& file, const std::string& te
   return write_file_atomically(file, text);
 }
 
+// The program's entry as a system data folder ($XDG_DATA_DIRS) holds it, when
+// one holds exactly `text`: the program runs from where it was installed.
+bool installed_entry_is(const std::string& file_name, const std::string& text,
+                        const std::filesystem::path& user_applications) {
+  std::error_code error;
+  for (const std::filesystem::path& folder : xdg_data_dirs()) {
+    std::filesystem::path installed = folder / "applications" / file_name;
+    if (std::filesystem::equivalent(installed.parent_path(), user_applications, error)) continue;
+    if (std::filesystem::is_regular_file(installed, error) && read_file(installed) == text) return true;
+  }
+  return false;
+}
+
+// The line of an entry's text that starts with `key`, empty when none does.
+std::string_view entry_line(std::string_view text, std::string_view key) {
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = std::min(text.find('\n', at), text.size());
+    std::string_view line = text.substr(at, end - at);
+    if (line.starts_with(key)) return line;
+    at = end + 1;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string quote_exec_argument(std::string_view argument) {
@@ -175,34 +199,6 @@ std::string merge_default_handlers(std::string_view mimeapps, std::string_view d
   return text;
 }
 
-namespace {
-
-// The program's entry as a system data folder ($XDG_DATA_DIRS) holds it, when
-// one holds exactly `text`: the program runs from where it was installed.
-bool installed_entry_is(const std::string& file_name, const std::string& text,
-                        const std::filesystem::path& user_applications) {
-  std::error_code error;
-  for (const std::filesystem::path& folder : xdg_data_dirs()) {
-    std::filesystem::path installed = folder / "applications" / file_name;
-    if (std::filesystem::equivalent(installed.parent_path(), user_applications, error)) continue;
-    if (std::filesystem::is_regular_file(installed, error) && read_file(installed) == text) return true;
-  }
-  return false;
-}
-
-// The line of an entry's text that starts with `key`, empty when none does.
-std::string_view entry_line(std::string_view text, std::string_view key) {
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t end = std::min(text.find('\n', at), text.size());
-    std::string_view line = text.substr(at, end - at);
-    if (line.starts_with(key)) return line;
-    at = end + 1;
-  }
-  return {};
-}
-
-}  // namespace
-
 Status register_desktop_entry(const DesktopEntry& entry) {
   for (const std::string& scheme : entry.schemes)
     if (!is_registrable_scheme(scheme)) return fail("cannot register the link scheme \"" + scheme + "\"");
@@ -215,8 +211,8 @@ Status register_desktop_entry(const DesktopEntry& entry) {
     // would hide it and outlive the package, so it goes.
     std::filesystem::path user_copy = applications / file_name;
     std::error_code error;
-    if (std::filesystem::exists(user_copy, error) &&
-        entry_line(read_file(user_copy), "MimeType=") == entry_line(text, "MimeType=") &&
+    const std::string copy = std::filesystem::exists(user_copy, error) ? read_file(user_copy) : std::string();
+    if (!copy.empty() && entry_line(copy, "MimeType=") == entry_line(text, "MimeType=") &&
         !std::filesystem::remove(user_copy, error))
       return fail("cannot remove " + user_copy.string() + ": " + error.message());
   } else if (Status written = write_if_changed(applications / file_name, text); !written) {
