@@ -6,6 +6,10 @@ distances (one sample per pixel, a one-pixel soft edge for anti-aliasing),
 PNG is written with zlib, and the ICO and ICNS containers by hand.
 
 The mark: a rounded square with a blue gradient and a white geometric "Z".
+
+  make_icons.py                  the bundle's files in icons/
+  make_icons.py --hicolor DIR    DIR/<size>x<size>.png for each size of the
+                                 Linux icon theme (the build runs this)
 """
 
 import math
@@ -148,7 +152,21 @@ def icns(entries):
     return b"icns" + struct.pack(">I", 8 + len(body)) + body
 
 
+# The sizes that menus, docks and the window list ask the icon theme for.
+HICOLOR_SIZES = (16, 24, 32, 48, 64, 128, 256)
+
+
+def write_hicolor(out):
+    os.makedirs(out, exist_ok=True)
+    for size in HICOLOR_SIZES:
+        with open(os.path.join(out, f"{size}x{size}.png"), "wb") as f:
+            f.write(png(render(size)))
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--hicolor":
+        write_hicolor(sys.argv[2])
+        return
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "icons")
     os.makedirs(out, exist_ok=True)
     sizes = [16, 24, 32, 48, 64, 128, 256, 512]

@@ -12,6 +12,7 @@
 #include "host/facilities/single_instance.h"
 #include "host/facilities/updater/updater.h"
 #include "shell/command_dispatcher.h"
+#include "shell/command_line.h"
 #include "shell/deep_links.h"
 #include "shell/log_event.h"
 #include "shell/navigation_guard.h"
@@ -93,7 +94,14 @@ int run_desktop_app(std::vector<std::string> args, std::shared_ptr<host::Backend
   return app.value()->run();
 }
 
-int run_desktop_app(int argc, char** argv) { return run_desktop_app(host::take_process_arguments(argc, argv)); }
+int run_desktop_app(int argc, char** argv) {
+  // Answered before the backend exists: no display is opened and no running
+  // copy is reached.
+  if (auto answer = information_request({argv, argv + argc})) {
+    return std::fputs(answer->c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
+  }
+  return run_desktop_app(host::take_process_arguments(argc, argv));
+}
 
 host::Status setup_app(host::App& app) {
   log_event(host::LogLevel::Info, "event=app_start version=" + host::to_string(app.context().product.version));

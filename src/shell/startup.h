@@ -23,8 +23,9 @@ struct StartOptions {
 // the start fails. `args` are the process arguments with the program path first.
 int run_desktop_app(std::vector<std::string> args, std::shared_ptr<host::Backend> backend = host::make_backend(),
                     const StartOptions& options = {});
-// The program's entry: takes the process's arguments (wiping all but the
-// program path from the process's memory, see take_process_arguments) and starts.
+// The program's entry: answers --help and --version (command_line.h), else
+// takes the process's arguments (wiping all but the program path from the
+// process's memory, see take_process_arguments) and starts.
 int run_desktop_app(int argc, char** argv);
 
 // The host's builder with the program's handler, facilities and hooks, in

@@ -28,8 +28,9 @@ REAL_BUILD_ENTRY = ("[Desktop Entry]\nType=Application\nName=Tarnwell Zun\nExec=
 class DemoRun(Desktop):
     """One run of scripts/demo; its temporary folder goes in a folder of its own."""
 
-    def __init__(self, environment, *args, extra_env=None):
+    def __init__(self, environment, *args, extra_env=None, user_dirs=None):
         self.args = args
+        self.user_dirs = user_dirs
         self.temp = pathlib.Path(tempfile.mkdtemp(prefix="tmp-", dir=environment.folder))
         super().__init__(environment, extra_env={"ZUN_DEMO_PROGRAM": BINARY, "TMPDIR": str(self.temp),
                                                  **(extra_env or {})})
@@ -40,6 +41,8 @@ class DemoRun(Desktop):
         with open(self.home / ".config/mimeapps.list", "a") as defaults:
             defaults.write("x-scheme-handler/tnwzun=com.tarnwelldata.zun.desktop;\n"
                            "x-scheme-handler/zun=com.tarnwelldata.zun.desktop;\n")
+        if self.user_dirs:
+            (self.home / ".config/user-dirs.dirs").write_text(self.user_dirs)
         self.folders_before = self.users_folders()
         return ["bash", str(REPO / "scripts/demo"), *self.args]
 
@@ -84,8 +87,8 @@ class DemoTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.environment.close()
 
-    def start(self, *args, extra_env=None):
-        run = DemoRun(self.environment, *args, extra_env=extra_env)
+    def start(self, *args, extra_env=None, user_dirs=None):
+        run = DemoRun(self.environment, *args, extra_env=extra_env, user_dirs=user_dirs)
         self.addCleanup(run.stop)
         return run
 
@@ -134,29 +137,28 @@ class DemoTest(unittest.TestCase):
     def test_the_try_page_shows_each_answer(self):
         notifications = BusStandIn("notifications", self.environment.folder)
         self.addCleanup(notifications.stop)
-        run = self.start(extra_env=inspector.ENVIRONMENT)
+        run = self.start(extra_env=inspector.ENVIRONMENT, user_dirs='XDG_DOWNLOAD_DIR="$HOME/Fetched"\n')
         run.wait_for_line(f"GET {SERVICE_ORIGIN}/try.js 200")
         page = wait_for("the page's inspector", self._inspector, timeout=30)
         self.addCleanup(page.close)
         wait_for("the page to be ready", lambda: page.evaluate(
-            "document.getElementById('ready').textContent") == "desktop_ready → null")
+            "document.getElementById('ready').textContent") == "The program knows the service is ready.")
 
-        for label, answer, *parts in (
-                ("Ask permission", 'desktop_notification_permission → "granted"'),
-                ("Send one", "desktop_notification_send → null"),
-                ("Clear them", "desktop_notification_clear → null"),
-                ("120", "desktop_unread → null"),
-                ("Report it", 'desktop_channel → {"compiled":"stable","override":null}'),
-                ("Check", "plugin:updater|check → {", '"currentVersion":"0.1.7"', '"version":"0.2.0"')):
+        for label, answer in (
+                ("Ask permission", "Notification permission: granted."),
+                ("Send one", "Notification sent."),
+                ("Clear them", "Notifications cleared."),
+                ("3", "Unread count set to 3."),
+                ("120", "Unread count set to 120."),
+                ("Report it", "Update channel: stable (no override)."),
+                ("Check", "Update 0.2.0 found (this is 0.1.7).")):
             with self.subTest(button=label):
                 button = f"[...document.querySelectorAll('button')].find((b) => b.textContent === {label!r})"
                 page.evaluate(button + ".click(); 0")
                 answered = button + ".closest('tr').querySelector('output').textContent"
                 shown = wait_for("the answer", lambda: (text := page.evaluate(answered)) and not text.endswith("…")
                                  and text)
-                self.assertTrue(shown.startswith(answer), shown)
-                for part in parts:
-                    self.assertIn(part, shown)
+                self.assertEqual(shown, answer)
         toast = wait_for("the toast", lambda: notifications.records(lambda r: r.get("call") == "Notify"))[-1]
         self.assertEqual((toast["summary"], toast["body"]), ("New message in acme", "Ada: the stand-in says hello"))
         run.wait_for_line(f"GET {SERVICE_ORIGIN}/api/desktop/updates/stable 200")
@@ -174,6 +176,12 @@ class DemoTest(unittest.TestCase):
         self.assertTrue(run.opened_urls()[1].startswith(SERVICE_ORIGIN + "/api/desktop/auth/start?"))
         page.evaluate("document.getElementById('route').click(); 0")
         run.wait_for_line(f"GET {SERVICE_ORIGIN}/acme/tickets/T-17 200")
+
+        # A download lands in the folder that the user's own user-dirs.dirs names.
+        page.evaluate("document.getElementById('download').click(); 0")
+        fetched = run.home / "Fetched/stand-in-report.txt"
+        wait_for("the download in the user's Downloads folder", fetched.exists)
+        self.assertEqual(fetched.read_text(), "stand-in file stand-in-report.txt\n")
 
     @staticmethod
     def _inspector():

@@ -9,6 +9,7 @@ launcher-entry monitor for the tests that want them.
 """
 import pathlib
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -97,6 +98,27 @@ class DesktopTest(DesktopTestCase):
         self.assertEqual(opened.returncode, 0, opened.stderr)
         self.wait_for_page(href)
         self.assertEqual(desktop.process.poll(), None, "one program runs throughout")
+
+    def test_run_from_its_installed_place_it_keeps_no_entry_of_its_own_for_the_user(self):
+        # Where it was installed: a system data folder that holds its very entry.
+        share = pathlib.Path(tempfile.mkdtemp(prefix="share-", dir=self.environment.folder))
+        installed = subprocess.run([DESKTOP_ENTRY_TOOL, BINARY], capture_output=True, text=True, check=True).stdout
+        (share / "applications").mkdir()
+        (share / "applications" / f"{APP_ID}.desktop").write_text(installed)
+        # A copy that an earlier run wrote for the user, which would outlive the package.
+        home = pathlib.Path(tempfile.mkdtemp(prefix="home-", dir=self.environment.folder))
+        user_copy = home / ".local/share/applications" / f"{APP_ID}.desktop"
+        user_copy.parent.mkdir(parents=True)
+        user_copy.write_text(installed)
+        desktop = self.start(home=home, extra_env={"XDG_DATA_DIRS": f"{share}:/usr/local/share:/usr/share"})
+        self.wait_for_report("desktop_ready")
+        wait_for("the user's copy to go", lambda: not user_copy.exists())
+        # The installed entry is the handler of the links.
+        self.assertIn(f"x-scheme-handler/zun={APP_ID}.desktop;", (home / ".config/mimeapps.list").read_text())
+        opened = desktop.xdg_open("zun://open?path=/acme/chat")
+        self.assertEqual(opened.returncode, 0, opened.stderr)
+        self.wait_for_page(SERVICE_ORIGIN + "/acme/chat")
+        self.assertFalse(user_copy.exists())
 
     def test_a_start_up_sign_in_link_is_handled_and_gone_from_the_command_line(self):
         desktop = self.start(args=["tnwzun://auth/sso?token=e2e-start-token"])

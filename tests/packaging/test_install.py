@@ -1,22 +1,28 @@
-"""What installing gives: `cmake --install` into a staging folder and the
-Debian package that CPack makes from the same build (ZUN_BUILD_DIR) both hold
-the program, its icons in the hicolor theme and its desktop entry; the
-package's dependencies come from the binary, and lintian finds neither an
-error nor a warning in it.
+"""What installing gives: `cmake --install` into a staging folder, and the
+Debian package and the RPM that CPack makes from the same build (ZUN_BUILD_DIR,
+packaged by the package_build test into ZUN_PACKAGES_DIR), all hold the
+program, its icons in the hicolor theme, its desktop entry and its manual
+page; the packages' dependencies come from the binary, lintian and rpmlint
+find no error (nor, lintian, a warning), and the installed program answers
+--help and --version without starting.
 """
+import gzip
 import os
 import pathlib
+import re
 import shutil
 import struct
 import subprocess
 import tempfile
 import unittest
 
+HERE = pathlib.Path(__file__).parent
 BUILD = pathlib.Path(os.environ.get("ZUN_BUILD_DIR", ""))
+PACKAGES = pathlib.Path(os.environ.get("ZUN_PACKAGES_DIR", ""))
 VERSION = os.environ.get("ZUN_VERSION", "")
 APP_ID = "com.tarnwelldata.zun"
 PROGRAM = "tnw-zun-desktop"
-ICON_SIZES = (32, 128, 256)
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 
 
 def configured_prefix():
@@ -42,7 +48,8 @@ def run(*command, **kwargs):
     return subprocess.run(command, check=True, capture_output=True, text=True, **kwargs)
 
 
-@unittest.skipUnless(VERSION and BUILD.is_dir(), "ZUN_BUILD_DIR and ZUN_VERSION are not set (run through CTest)")
+@unittest.skipUnless(VERSION and BUILD.is_dir() and PACKAGES.is_dir(),
+                     "ZUN_BUILD_DIR, ZUN_PACKAGES_DIR and ZUN_VERSION are not set (run through CTest)")
 class InstallTest(unittest.TestCase):
     def setUp(self):
         self.folder = pathlib.Path(tempfile.mkdtemp(prefix="zun-install-"))
@@ -69,6 +76,23 @@ class InstallTest(unittest.TestCase):
         self.assertEqual(entry["MimeType"], "x-scheme-handler/tnwzun;x-scheme-handler/zun;")
         self.assertEqual((entry["Name"], entry["Icon"], entry["StartupWMClass"]), ("Tarnwell Zun", APP_ID, APP_ID))
         self.assertIn("Network", entry["Categories"].split(";"))
+        for key in ("Comment", "GenericName", "Keywords"):
+            self.assertTrue(entry.get(key), f"the entry has a {key}")
+        self.assertIn("Lumeno", entry["Keywords"].split(";"))
+
+        # The manual page's header: name, section, a date and the version.
+        page = gzip.decompress((share / "man/man1" / f"{PROGRAM}.1.gz").read_bytes()).decode()
+        header = re.match(r'\.TH TNW-ZUN-DESKTOP 1 "(\d{4}-\d{2}-\d{2})" "Tarnwell Zun ([^"]+)"', page)
+        self.assertTrue(header, page.splitlines()[0])
+        self.assertEqual(header.group(2), VERSION)
+
+        # Answered at once, with no display to open and no copy to reach.
+        for argument, expected in (("--version", f"{PROGRAM} {VERSION}\n"), ("--help", "Usage: tnw-zun-desktop [LINK]")):
+            answered = subprocess.run([str(program), argument], capture_output=True, text=True, timeout=30,
+                                      env={"PATH": "/usr/bin:/bin", "HOME": str(self.folder)})
+            self.assertEqual((answered.returncode, answered.stderr), (0, ""), argument)
+            self.assertTrue(answered.stdout.startswith(expected), answered.stdout)
+        self.assertFalse((self.folder / ".local").exists(), "the program wrote nothing for the user")
 
     def test_cmake_install_into_a_staging_folder(self):
         # DESTDIR keeps the configured prefix; --prefix replaces it, and the
@@ -82,10 +106,8 @@ class InstallTest(unittest.TestCase):
         self.assertInstalled(pathlib.Path("/"), str(moved))
 
     def test_debian_package(self):
-        run("cpack", "--config", str(BUILD / "CPackConfig.cmake"), "-B", str(self.folder / "cpack"), cwd=BUILD)
-        [package] = (self.folder / "cpack").glob("*.deb")
         architecture = run("dpkg", "--print-architecture").stdout.strip()
-        self.assertEqual(package.name, f"{PROGRAM}_{VERSION}_{architecture}.deb")
+        package = PACKAGES / f"{PROGRAM}_{VERSION}_{architecture}.deb"
         fields = run("dpkg-deb", "--field", str(package), "Package", "Version", "Depends").stdout
         fields = dict(line.split(": ", 1) for line in fields.splitlines())
         self.assertEqual((fields["Package"], fields["Version"]), (PROGRAM, VERSION))
@@ -101,6 +123,39 @@ class InstallTest(unittest.TestCase):
         report = subprocess.run(["lintian", "--fail-on", "error,warning", "--tag-display-limit", "0", str(package)],
                                 capture_output=True, text=True)
         self.assertEqual(report.returncode, 0, report.stdout + report.stderr)
+
+    def test_rpm_beside_the_debian_package(self):
+        machine = run("uname", "-m").stdout.strip()
+        package = PACKAGES / f"{PROGRAM}-{VERSION}-1.{machine}.rpm"
+        self.assertTrue(package.is_file(), f"{package} is built")
+        query = lambda *what: run("rpm", "--query", "--package", *what, str(package)).stdout
+        self.assertEqual(query("--queryformat", "%{NAME} %{VERSION}"), f"{PROGRAM} {VERSION}")
+        # rpmbuild's automatic requires, from the binary's libraries.
+        requires = query("--requires").splitlines()
+        for library in ("libgtk-3.so.0", "libwebkit2gtk-4.1.so.0", "libayatana-appindicator3.so.1", "libcurl.so.4",
+                        "libsodium.so.23"):
+            self.assertTrue(any(line.startswith(library) for line in requires), f"{library} in {requires}")
+
+        # The same files as the Debian package.
+        architecture = run("dpkg", "--print-architecture").stdout.strip()
+        deb_files = {line.split()[-1].lstrip(".").rstrip("/") for line in
+                     run("dpkg-deb", "--contents", str(PACKAGES / f"{PROGRAM}_{VERSION}_{architecture}.deb"))
+                     .stdout.splitlines() if not line.startswith("d")}
+        rpm_files = {line.split(" ", 1)[1] for line in
+                     query("--queryformat", "[%{FILEMODES:perms} %{FILENAMES}\\n]").splitlines()
+                     if not line.startswith("d") and "/.build-id/" not in line}
+        self.assertEqual(rpm_files, deb_files)
+
+        tree = self.folder / "rpm-tree"
+        tree.mkdir()
+        cpio = subprocess.run(f"rpm2cpio {package} | cpio -idm --quiet", shell=True, cwd=tree,
+                              capture_output=True, text=True)
+        self.assertEqual(cpio.returncode, 0, cpio.stderr)
+        self.assertInstalled(tree, "/usr")
+
+        report = subprocess.run(["rpmlint", "--config", str(HERE / "rpmlint.toml"), str(package)],
+                                capture_output=True, text=True)
+        self.assertRegex(report.stdout, r"\b0 errors, 0 warnings\b", report.stdout + report.stderr)
 
 
 if __name__ == "__main__":

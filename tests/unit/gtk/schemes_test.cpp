@@ -25,6 +25,9 @@ TEST(DesktopEntry, IsAMenuEntryThatHandlesBothSchemesWithTheLinkAsTheOneArgument
             "[Desktop Entry]\n"
             "Type=Application\n"
             "Name=Tarnwell Zun\n"
+            "GenericName=Team Workspace\n"
+            "Comment=Use the Lumeno web service in a window of its own\n"
+            "Keywords=Lumeno;chat;messages;tickets;work;notifications;\n"
             "Icon=com.tarnwelldata.zun\n"
             "Exec=/opt/zun/tnw-zun-desktop %u\n"
             "Terminal=false\n"
@@ -133,6 +136,57 @@ TEST(SchemeRegistration, WritesTheEntryAndMakesItTheDefaultHandlerForGio) {
     EXPECT_NE(first_line.find("Default application"), std::string::npos) << answer;
     EXPECT_NE(first_line.find("com.example.zuntest.desktop"), std::string::npos) << answer;
   }
+}
+
+// Run from where it was installed, the program leaves the user's folder
+// without a copy of its entry, so removing the package leaves nothing behind;
+// a copy run from elsewhere registers itself as before.
+TEST(SchemeRegistration, TheInstalledProgramKeepsNoPerUserCopyOfItsEntry) {
+  TempFolder folder;
+  const std::filesystem::path system = folder.path() / "system";
+  ScopedEnv data("XDG_DATA_HOME", (folder.path() / "data").c_str());
+  ScopedEnv config("XDG_CONFIG_HOME", (folder.path() / "config").c_str());
+  ScopedEnv dirs("XDG_DATA_DIRS", ("relative:" + (folder.path() / "other").string() + ":" + system.string()).c_str());
+  const DesktopEntry installed{"com.example.zuntest", "Zun test", "/usr/bin/zun-test", schemes};
+  std::filesystem::create_directories(system / "applications");
+  std::ofstream(system / "applications" / "com.example.zuntest.desktop") << desktop_entry_text(installed);
+  const std::filesystem::path user_copy = folder.path() / "data" / "applications" / "com.example.zuntest.desktop";
+  const std::string mimeapps_line = "x-scheme-handler/zun=com.example.zuntest.desktop;";
+
+  struct Case {
+    const char* what;
+    std::string user_copy;  // empty: none
+    bool kept;
+  };
+  const std::string earlier_version = "[Desktop Entry]\nType=Application\nName=Zun test\nExec=/usr/bin/zun-test %u\n"
+                                      "MimeType=x-scheme-handler/tnwzun;x-scheme-handler/zun;\n";
+  const Case cases[] = {
+      {"no copy", "", false},
+      {"a copy identical to the installed entry", desktop_entry_text(installed), false},
+      {"an earlier version's copy", earlier_version, false},
+      {"another copy's registration", desktop_entry_text({"com.example.zuntest", "Zun test", "/home/u/zun", schemes}),
+       false},
+      {"a file of the user's that handles no link", "[Desktop Entry]\nType=Application\nName=Mine\nExec=mine\n", true},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(folder.path() / "data");
+    if (!c.user_copy.empty()) {
+      std::filesystem::create_directories(user_copy.parent_path());
+      std::ofstream(user_copy) << c.user_copy;
+    }
+    ASSERT_TRUE(register_desktop_entry(installed)) << c.what;
+    EXPECT_EQ(std::filesystem::exists(user_copy), c.kept) << c.what;
+    if (c.kept) {
+      EXPECT_EQ(zun::test::read_file(user_copy), c.user_copy) << c.what;
+    }
+    EXPECT_NE(zun::test::read_file(folder.path() / "config" / "mimeapps.list").find(mimeapps_line), std::string::npos)
+        << c.what << ": the installed entry is the default handler";
+  }
+
+  // The same program from another place: its own entry, as before.
+  const DesktopEntry elsewhere{"com.example.zuntest", "Zun test", "/home/u/build/zun-test", schemes};
+  ASSERT_TRUE(register_desktop_entry(elsewhere));
+  EXPECT_EQ(zun::test::read_file(user_copy), desktop_entry_text(elsewhere));
 }
 
 TEST(SchemeRegistration, RefusesSchemesThatCouldBreakTheFiles) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -462,24 +463,69 @@ TEST_F(Updater, RefusesEveryPackageThatFailsVerificationAndReplacesNothing) {
   }
 }
 
-TEST_F(Updater, RefusesAFolderItCannotWrite) {
-  // Root writes through permission bits, so as root a read-only file system stands in.
-  fs::path unwritable_target = "/sys/tnw-zun-desktop";
+// The package manager's copy through the seam: no offer, and an offer found
+// before it became one (the package took the program's place) is refused.
+TEST_F(Updater, APackagedCopyIsNeverOfferedAnUpdateNorReplaced) {
+  auto packaged = std::make_shared<std::atomic<bool>>(true);
+  UpdaterOptions chosen = options();
+  chosen.is_packaged = [packaged](const fs::path&) { return packaged->load(); };
+  auto app = app_for(publish("packaged.bin", "new program"), chosen);
+  auto none = app->call("plugin:updater|check", service_page);
+  ASSERT_TRUE(none.ok) << none.value;
+  EXPECT_TRUE(none.value.is_null());
+  EXPECT_EQ(app->app().resources().size(), 0u);
+
+  packaged->store(false);
+  auto found = app->call("plugin:updater|check", service_page);
+  ASSERT_TRUE(found.ok && found.value.is_object()) << found.value;
+  packaged->store(true);
+  for (const auto& [command, args] : std::vector<std::pair<std::string, Json>>{
+           {"download_and_install", {{"rid", found.value["rid"]}, {"onEvent", 5}}},
+           {"install", {{"rid", found.value["rid"]}}}}) {
+    EXPECT_EQ(error_of(app->call("plugin:updater|" + command, service_page, args)), packaged_copy_refusal) << command;
+    expect_untouched();
+  }
+  // Refused before the download: the channel closes without an event.
+  auto progress = app->call(std::string(channel_data_command), service_page, {{"id", 5}});
+  EXPECT_EQ(progress.value["messages"], Json::array()) << progress.value;
+
+  packaged->store(false);
+  ASSERT_TRUE(app->call("plugin:updater|download_and_install", service_page,
+                        {{"rid", found.value["rid"]}, {"onEvent", 6}}).ok);
+  EXPECT_EQ(read_file(target), "new program");
+}
+
+// The real detection: a program in a folder that the user cannot write is
+// the package manager's, as /usr/bin is.
+TEST_F(Updater, AProgramInAFolderTheUserCannotWriteIsAPackagedCopy) {
+  auto app = app_for(publish("unwritable.bin", "new program"), options());
+  auto found = app->call("plugin:updater|check", service_page);
+  ASSERT_TRUE(found.ok && found.value.is_object()) << found.value;
+  // Root writes through permission bits, so as root /proc/sys, which the
+  // kernel lets no one write into, stands in.
+  fs::path unwritable_target = "/proc/sys/tnw-zun-desktop";
   if (geteuid() != 0) {
     fs::permissions(install_folder, fs::perms(0555));
     unwritable_target = target;
   }
-  UpdaterOptions chosen = options();
-  chosen.executable_link = link_to(unwritable_target);
-  auto app = app_for(publish("unwritable.bin", "new program"), chosen);
-  auto found = app->call("plugin:updater|check", service_page);
-  ASSERT_TRUE(found.ok);
+  link_to(unwritable_target);
+  auto none = app->call("plugin:updater|check", service_page);
+  EXPECT_TRUE(none.ok && none.value.is_null()) << none.value;
   auto installed = app->call("plugin:updater|download_and_install", service_page,
                              {{"rid", found.value["rid"]}, {"onEvent", 1}});
-  EXPECT_NE(error_of(installed).find("is not writable"), std::string::npos) << error_of(installed);
+  EXPECT_EQ(error_of(installed), packaged_copy_refusal);
   fs::permissions(install_folder, fs::perms(0755));
   expect_untouched();
   EXPECT_FALSE(fs::exists(unwritable_target) && unwritable_target != target);
+}
+
+TEST(PackagedCopy, AFileThatAnInstalledPackageOwnsIsOneAndACopyOfItIsNot) {
+  const fs::path owned = "/usr/bin/dpkg-query";  // dpkg's own, where dpkg keeps the packages
+  if (!fs::exists(owned)) GTEST_SKIP() << "no dpkg on this machine";
+  EXPECT_TRUE(is_package_managed(owned));
+  test::TempFolder folder;
+  fs::copy_file(owned, folder.path() / "dpkg-query");
+  EXPECT_FALSE(is_package_managed(folder.path() / "dpkg-query"));
 }
 
 TEST_F(Updater, BadFeedsAndDownloadsAnswerClearErrors) {

@@ -10,8 +10,12 @@ namespace zun::host::gtk {
 
 namespace {
 
-// Where the application menu files the program.
+// Where the application menu files the program, and what it shows and
+// finds it by besides its name.
 constexpr std::string_view menu_categories = "Network;Chat;";
+constexpr std::string_view generic_name = "Team Workspace";
+constexpr std::string_view menu_comment = "Use the Lumeno web service in a window of its own";
+constexpr std::string_view menu_keywords = "Lumeno;chat;messages;tickets;work;notifications;";
 
 bool is_lower_alpha(char c) { return c >= 'a' && c <= 'z'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -69,6 +73,30 @@ Status write_if_changed(const std::filesystem::path& file, const std::string& te
   return write_file_atomically(file, text);
 }
 
+// The program's entry as a system data folder ($XDG_DATA_DIRS) holds it, when
+// one holds exactly `text`: the program runs from where it was installed.
+bool installed_entry_is(const std::string& file_name, const std::string& text,
+                        const std::filesystem::path& user_applications) {
+  std::error_code error;
+  for (const std::filesystem::path& folder : xdg_data_dirs()) {
+    std::filesystem::path installed = folder / "applications" / file_name;
+    if (std::filesystem::equivalent(installed.parent_path(), user_applications, error)) continue;
+    if (std::filesystem::is_regular_file(installed, error) && read_file(installed) == text) return true;
+  }
+  return false;
+}
+
+// The line of an entry's text that starts with `key`, empty when none does.
+std::string_view entry_line(std::string_view text, std::string_view key) {
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = std::min(text.find('\n', at), text.size());
+    std::string_view line = text.substr(at, end - at);
+    if (line.starts_with(key)) return line;
+    at = end + 1;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string quote_exec_argument(std::string_view argument) {
@@ -113,6 +141,9 @@ std::string desktop_entry_text(const DesktopEntry& entry) {
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=" + escape_desktop_value(entry.name) + "\n"
+         "GenericName=" + std::string(generic_name) + "\n"
+         "Comment=" + std::string(menu_comment) + "\n"
+         "Keywords=" + std::string(menu_keywords) + "\n"
          "Icon=" + identifier + "\n"
          "Exec=" + escape_desktop_value(quote_exec_argument(entry.program.string())) + " %u\n"
          "Terminal=false\n"
@@ -173,8 +204,20 @@ Status register_desktop_entry(const DesktopEntry& entry) {
     if (!is_registrable_scheme(scheme)) return fail("cannot register the link scheme \"" + scheme + "\"");
   std::filesystem::path applications = xdg_folder("XDG_DATA_HOME", ".local/share") / "applications";
   std::string file_name = entry.app_identifier + ".desktop";
-  if (Status written = write_if_changed(applications / file_name, desktop_entry_text(entry)); !written)
+  const std::string text = desktop_entry_text(entry);
+  if (installed_entry_is(file_name, text, applications)) {
+    // The installed entry names the schemes already. A per-user entry that
+    // registers them (this version's, an earlier one's, or another copy's)
+    // would hide it and outlive the package, so it goes.
+    std::filesystem::path user_copy = applications / file_name;
+    std::error_code error;
+    const std::string copy = std::filesystem::exists(user_copy, error) ? read_file(user_copy) : std::string();
+    if (!copy.empty() && entry_line(copy, "MimeType=") == entry_line(text, "MimeType=") &&
+        !std::filesystem::remove(user_copy, error))
+      return fail("cannot remove " + user_copy.string() + ": " + error.message());
+  } else if (Status written = write_if_changed(applications / file_name, text); !written) {
     return written;
+  }
   std::filesystem::path mimeapps = xdg_folder("XDG_CONFIG_HOME", ".config") / "mimeapps.list";
   std::error_code error;
   std::string old_text = std::filesystem::exists(mimeapps, error) ? read_file(mimeapps) : std::string();

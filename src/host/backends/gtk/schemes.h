@@ -5,8 +5,10 @@
 // the program (the build writes it with desktop_entry_text) and written for
 // the user at every start, naming the running program, and made the default
 // handler of x-scheme-handler/<scheme> in the user's mimeapps.list. The user's
-// copy takes precedence over the installed one; run from its installed place,
-// the program writes exactly the installed text, so the two never disagree.
+// copy takes precedence over the installed one, so the program run from its
+// installed place (a system data folder holds exactly its text) writes none
+// and removes one that registers the same schemes: nothing of it is left to
+// name a program that the package manager has removed.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -40,8 +42,9 @@ struct DesktopEntry {
 [[nodiscard]] std::string merge_default_handlers(std::string_view mimeapps, std::string_view desktop_id,
                                                  const std::vector<std::string>& schemes);
 
-// Writes <data home>/applications/<app identifier>.desktop and updates
-// <config home>/mimeapps.list; files already up to date are left alone.
+// Writes <data home>/applications/<app identifier>.desktop (or, run from the
+// installed place, removes it) and updates <config home>/mimeapps.list; files
+// already up to date are left alone.
 [[nodiscard]] Status register_desktop_entry(const DesktopEntry& entry);
 
 }  // namespace zun::host::gtk

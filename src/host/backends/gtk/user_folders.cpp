@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,18 @@ fs::path home_folder() {
 fs::path xdg_folder(const char* variable, std::string_view fallback_under_home) {
   if (const char* value = std::getenv(variable); value && value[0] == '/') return value;
   return home_folder() / fallback_under_home;
+}
+
+std::vector<fs::path> xdg_data_dirs() {
+  std::vector<fs::path> folders;
+  std::string_view value = std::getenv("XDG_DATA_DIRS") ? std::getenv("XDG_DATA_DIRS") : "";
+  while (!value.empty()) {
+    std::size_t end = std::min(value.find(':'), value.size());
+    if (value.front() == '/') folders.emplace_back(value.substr(0, end));
+    value.remove_prefix(std::min(end + 1, value.size()));
+  }
+  if (folders.empty()) folders = {"/usr/local/share", "/usr/share"};
+  return folders;
 }
 
 Result<fs::path> user_runtime_folder() {

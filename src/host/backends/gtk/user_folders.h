@@ -2,6 +2,7 @@
 // The per-user folders the desktop roles write to, found the XDG way.
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 #include "host/core/result.h"
 
@@ -11,6 +12,9 @@ namespace zun::host::gtk {
 // (relative values are ignored, as the XDG base directory rules say).
 [[nodiscard]] std::filesystem::path xdg_folder(const char* variable, std::string_view fallback_under_home);
 [[nodiscard]] std::filesystem::path home_folder();
+// The system data folders: the absolute entries of $XDG_DATA_DIRS, else
+// /usr/local/share and /usr/share.
+[[nodiscard]] std::vector<std::filesystem::path> xdg_data_dirs();
 
 // $XDG_RUNTIME_DIR, or else the folder "zun-runtime" in the user's cache folder
 // ($XDG_CACHE_HOME, else ~/.cache), created with mode 0700 and refused when

@@ -55,7 +55,15 @@ Json optional_text(const Json& feed, std::string_view key) {
 
 // ---- the commands' work, on task workers ----
 
+// An executable that cannot be found is no packaged copy: the install then
+// fails with why it cannot be found.
+bool runs_a_packaged_copy(const UpdaterState& state) {
+  auto program = running_executable(state.options.executable_link);
+  return program && state.options.is_packaged(program.value());
+}
+
 CommandOutcome check_for_update(App& app, const UpdaterState& state) {
+  if (runs_a_packaged_copy(state)) return Json(nullptr);
   if (state.settings.endpoints.empty()) return fail("no update endpoint is configured");
   std::string last_error;
   for (const std::string& endpoint : state.settings.endpoints) {
@@ -159,13 +167,20 @@ void run_update_command(std::string_view command, CommandCall& call, const std::
   if (!update) return reply_result(call, update.error());
   std::shared_ptr<FoundUpdate> found = std::move(update).value();
   if (command == "install") {
-    return answer_from_task(call, [state, found](App&) { return unit_outcome(install_update(*found, *state)); });
+    return answer_from_task(call, [state, found](App&) {
+      if (runs_a_packaged_copy(*state)) return unit_outcome(fail(std::string(packaged_copy_refusal)));
+      return unit_outcome(install_update(*found, *state));
+    });
   }
   auto channel = take_channel_arg(call, "onEvent");
   if (!channel) return reply_result(call, channel.error());
   auto progress = std::make_shared<Channel>(std::move(channel).value());
   bool and_install = command == "download_and_install";
   answer_from_task(call, [state, found, progress, and_install](App&) {
+    if (and_install && runs_a_packaged_copy(*state)) {
+      progress->close();
+      return unit_outcome(fail(std::string(packaged_copy_refusal)));
+    }
     Status downloaded = download_update(*found, *state, *progress);
     progress->close();
     if (!downloaded || !and_install) return unit_outcome(downloaded);

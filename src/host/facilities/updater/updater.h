@@ -22,6 +22,10 @@
 //       offer, and it has replaced the executable
 //   download_and_install {rid, onEvent} -> both in turn
 //
+// A copy that the system's package manager keeps (packaged_copy.h) is updated
+// by it alone: check answers null without asking the feed, and install and
+// download_and_install refuse with packaged_copy_refusal, writing nothing.
+//
 // A feed's own version text is not signed, so the signature says what the
 // package is: its trusted comment is exactly
 //   version:<semantic version> platform:<platform key>
@@ -31,12 +35,14 @@
 // update_platform_key; an old or foreign package under a claimed version is
 // refused before anything is written.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/core/app.h"
+#include "host/facilities/updater/packaged_copy.h"
 
 namespace zun::host {
 
@@ -73,11 +79,13 @@ struct UpdateOffer {
 [[nodiscard]] Result<std::optional<UpdateOffer>> read_update_feed(std::string_view text,
                                                                  const SemanticVersion& current);
 
-// What tests change: the CA that libcurl trusts, and the link that names the
-// running executable, which an install replaces.
+// What tests change: the CA that libcurl trusts, the link that names the
+// running executable, which an install replaces, and whether that executable
+// is a packaged copy.
 struct UpdaterOptions {
   std::optional<std::filesystem::path> ca_file;
   std::filesystem::path executable_link = "/proc/self/exe";
+  std::function<bool(const std::filesystem::path&)> is_packaged = is_package_managed;
 };
 
 [[nodiscard]] Plugin init_updater_plugin(UpdaterOptions options = {});
