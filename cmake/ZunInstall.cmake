@@ -7,6 +7,8 @@ include(GNUInstallDirs)
 set(zun_desktop_id com.tarnwelldata.zun)
 
 install(TARGETS tnw-zun-desktop RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The message catalogs (cmake/ZunTranslations.cmake): share/locale/LANG/LC_MESSAGES.
+install(DIRECTORY $<TARGET_FILE_DIR:tnw-zun-desktop>/locale/ DESTINATION ${CMAKE_INSTALL_LOCALEDIR})
 
 foreach(icon IN ITEMS "32x32.png;32x32" "128x128.png;128x128" "128x128@2x.png;256x256")
   list(GET icon 0 file)

@@ -5,6 +5,7 @@
 
 #include "config/app_context.h"
 #include "desktop/desktop_shell.h"
+#include "host/core/translation.h"
 #include "host/facilities/deep_link.h"
 #include "host/facilities/notification.h"
 #include "host/facilities/opener.h"
@@ -93,7 +94,10 @@ int run_desktop_app(std::vector<std::string> args, std::shared_ptr<host::Backend
   return app.value()->run();
 }
 
-int run_desktop_app(int argc, char** argv) { return run_desktop_app(host::take_process_arguments(argc, argv)); }
+int run_desktop_app(int argc, char** argv) {
+  host::use_translations(host::translations_folder());  // before the program says anything to the user
+  return run_desktop_app(host::take_process_arguments(argc, argv));
+}
 
 host::Status setup_app(host::App& app) {
   log_event(host::LogLevel::Info, "event=app_start version=" + host::to_string(app.context().product.version));
