@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+
+#include "host/core/downloads.h"
+#include "host/core/page_permissions.h"
+
 namespace zun::host {
 namespace {
 
@@ -20,6 +26,22 @@ TEST(FillIn, PutsEachValueWhereTheLanguageWantsIt) {
       {"%12345678901234567890$s", "%12345678901234567890$s"},
   };
   for (const Case& c : cases) EXPECT_EQ(fill_in(c.pattern, {"site", "ask"}), c.filled) << c.pattern;
+}
+
+// The build's Korean catalog, chosen as a Korean user's session chooses it.
+TEST(Translation, TheKoreanCatalogBuildsWholeKoreanSentences) {
+  ::setenv("LANGUAGE", "ko", 1);
+  ::setenv("LC_MESSAGES", "C.UTF-8", 1);  // any locale but C lets LANGUAGE choose
+  use_translations(ZUN_TEST_CATALOGS);
+  const std::string question = permission_question("https://app.example", {Permission::Location, Permission::Camera});
+  const std::string finished = tr(download_finished_title);
+  ::unsetenv("LANGUAGE");
+  ::unsetenv("LC_MESSAGES");
+  std::setlocale(LC_MESSAGES, "C");
+
+  EXPECT_EQ(question, "https://app.example에서 카메라 사용, 위치 확인 권한을 요청해요.");
+  EXPECT_EQ(finished, "다운로드했어요");
+  EXPECT_STREQ(tr(download_finished_title), "Download finished");  // back in the C locale
 }
 
 }  // namespace
