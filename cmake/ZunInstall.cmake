@@ -8,6 +8,8 @@ include(GNUInstallDirs)
 set(zun_desktop_id com.tarnwelldata.zun)
 
 install(TARGETS tnw-zun-desktop RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The message catalogs (cmake/ZunTranslations.cmake): share/locale/LANG/LC_MESSAGES.
+install(DIRECTORY $<TARGET_FILE_DIR:tnw-zun-desktop>/locale/ DESTINATION ${CMAKE_INSTALL_LOCALEDIR})
 
 # Every size of the icon theme, drawn by the icon script that made icons/.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)

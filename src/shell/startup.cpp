@@ -5,6 +5,7 @@
 
 #include "config/app_context.h"
 #include "desktop/desktop_shell.h"
+#include "host/core/translation.h"
 #include "host/facilities/deep_link.h"
 #include "host/facilities/notification.h"
 #include "host/facilities/opener.h"
@@ -95,6 +96,7 @@ int run_desktop_app(std::vector<std::string> args, std::shared_ptr<host::Backend
 }
 
 int run_desktop_app(int argc, char** argv) {
+  host::use_translations(host::translations_folder());  // before the program says anything to the user
   // Answered before the backend exists: no display is opened and no running
   // copy is reached.
   if (auto answer = information_request({argv, argv + argc})) {

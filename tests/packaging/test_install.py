@@ -64,6 +64,9 @@ class InstallTest(unittest.TestCase):
         extension = program.parent / "../lib/tnw-zun-desktop/web-process/zun-web-process.so"
         self.assertTrue(extension.is_file(), f"{extension} is installed")
         share = root / prefix.lstrip("/") / "share"
+        # The Korean message catalog, where the program looks from its own folder.
+        catalog = program.parent / "../share/locale/ko/LC_MESSAGES" / f"{PROGRAM}.mo"
+        self.assertEqual(catalog.read_bytes()[:4], b"\xde\x12\x04\x95", f"{catalog} is a compiled catalog")
         for size in ICON_SIZES:
             icon = share / f"icons/hicolor/{size}x{size}/apps/{APP_ID}.png"
             self.assertEqual(png_size(icon), (size, size), icon)

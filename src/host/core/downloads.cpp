@@ -43,7 +43,7 @@ void end_download(App& app, const std::filesystem::path& file, bool finished) {
     std::error_code error;
     std::filesystem::remove(file, error);
   }
-  std::string title(finished ? download_finished_title : download_failed_title);
+  std::string title(tr(finished ? download_finished_title : download_failed_title));
   app.spawn_task([app = app.handle(), title = std::move(title), name = file.filename().string()] {
     (void)show_desktop_notification(*app, title, name);
   }).detach();

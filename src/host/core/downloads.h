@@ -6,12 +6,15 @@
 #include <optional>
 #include <string_view>
 
+#include "host/core/translation.h"
+
 namespace zun::host {
 
 class App;
 
-inline constexpr std::string_view download_finished_title = "Download finished";
-inline constexpr std::string_view download_failed_title = "Download failed";
+// The notices' titles, shown in the user's language.
+inline constexpr const char* download_finished_title = tr_noop("Download finished");
+inline constexpr const char* download_failed_title = tr_noop("Download failed");
 
 // Creates the empty file a download is written into: its plain name in
 // `folder`, else the first free numbered name ("report (1).txt", ...). An

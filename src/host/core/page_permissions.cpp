@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/core/backend.h"
+#include "host/core/translation.h"
 
 namespace zun::host {
 namespace {
@@ -14,17 +15,22 @@ bool asks_for(const std::vector<Permission>& asked, Permission permission) {
 }  // namespace
 
 std::string permission_question(const std::string& origin, const std::vector<Permission>& asked) {
-  std::vector<std::string> wants;
+  std::vector<const char*> wants;
   const bool camera = asks_for(asked, Permission::Camera);
   const bool microphone = asks_for(asked, Permission::Microphone);
-  if (camera && microphone) wants.emplace_back("use your camera and microphone");
-  else if (camera) wants.emplace_back("use your camera");
-  else if (microphone) wants.emplace_back("use your microphone");
-  if (asks_for(asked, Permission::ScreenCapture)) wants.emplace_back("share your screen");
-  if (asks_for(asked, Permission::Location)) wants.emplace_back("know your location");
-  std::string question = origin + " wants to";
-  for (std::size_t i = 0; i < wants.size(); ++i) question += (i == 0 ? " " : " and ") + wants[i];
-  return question + ".";
+  if (camera && microphone) wants.push_back(tr("use your camera and microphone"));
+  else if (camera) wants.push_back(tr("use your camera"));
+  else if (microphone) wants.push_back(tr("use your microphone"));
+  if (asks_for(asked, Permission::ScreenCapture)) wants.push_back(tr("share your screen"));
+  if (asks_for(asked, Permission::Location)) wants.push_back(tr("know your location"));
+  std::string listed;
+  for (std::size_t i = 0; i < wants.size(); ++i) {
+    // TRANSLATORS: between the things a site asks for, as in "use your camera and know your location".
+    if (i > 0) listed += tr(" and ");
+    listed += wants[i];
+  }
+  // TRANSLATORS: %1$s is the site's address, %2$s what it asks for.
+  return fill_in(tr("%1$s wants to %2$s."), {origin, listed});
 }
 
 void PagePermissions::request(Backend& backend, const std::string& label, const std::string& page_origin,

@@ -7,7 +7,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,11 +16,9 @@ namespace zun::host {
 
 class Backend;
 
-// The dialog's question: "https://app.example wants to use your camera and
-// microphone." Every backend asks in these words.
+// The dialog's question, in the user's language: "https://app.example wants
+// to use your camera and microphone." Every backend asks in these words.
 [[nodiscard]] std::string permission_question(const std::string& origin, const std::vector<Permission>& asked);
-inline constexpr std::string_view permission_allow_text = "Allow";
-inline constexpr std::string_view permission_deny_text = "Deny";
 
 class PagePermissions {
  public:

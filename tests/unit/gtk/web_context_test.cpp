@@ -15,5 +15,10 @@ TEST(SpellingLanguages, AreTheLocalesLanguagesWithEnglishWhenNoneIsNamed) {
   EXPECT_EQ(spelling_languages({}), List{"en_US"});
 }
 
+TEST(PageLanguages, AreTheSameLanguagesAsTags) {
+  using List = std::vector<std::string>;
+  EXPECT_EQ(page_languages({"ko_KR", "ko", "sr_RS"}), (List{"ko-KR", "ko", "sr-RS"}));
+}
+
 }  // namespace
 }  // namespace zun::host::gtk

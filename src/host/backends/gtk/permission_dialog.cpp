@@ -1,11 +1,10 @@
 #include "host/backends/gtk/permission_dialog.h"
 
 #include "host/core/page_permissions.h"
+#include "host/core/translation.h"
 
 namespace zun::host::gtk {
 namespace {
-
-constexpr const char* dialog_title = "Permission request";
 
 using Answer = std::function<void(bool)>;
 
@@ -22,12 +21,9 @@ void ask_in_dialog(GtkWindow* parent, const std::string& origin, const std::vect
   const auto flags = static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT);
   GtkWidget* dialog = gtk_message_dialog_new(parent, flags, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
                                              permission_question(origin, asked).c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), dialog_title);
-  // With mnemonics: Alt+D denies, Alt+A allows.
-  std::string deny = "_", allow = "_";
-  deny += permission_deny_text;
-  allow += permission_allow_text;
-  gtk_dialog_add_buttons(GTK_DIALOG(dialog), deny.c_str(), GTK_RESPONSE_REJECT, allow.c_str(), GTK_RESPONSE_ACCEPT,
+  gtk_window_set_title(GTK_WINDOW(dialog), tr("Permission request"));
+  // TRANSLATORS: the underscore marks the key that answers with Alt (Alt+D denies, Alt+A allows).
+  gtk_dialog_add_buttons(GTK_DIALOG(dialog), tr("_Deny"), GTK_RESPONSE_REJECT, tr("_Allow"), GTK_RESPONSE_ACCEPT,
                          nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
   g_signal_connect_data(dialog, "response", G_CALLBACK(on_response), new Answer(std::move(answer)),

@@ -14,14 +14,22 @@ constexpr const char* cookie_file = "cookies.sqlite";
 constexpr const char* fallback_spelling_language = "en_US";
 constexpr const char* spelling_loaded_key = "zun-spelling-loaded";
 
-void check_spelling(WebKitWebContext* context) {
+// GTK's order of the user's languages (LANGUAGE, LC_ALL, LC_MESSAGES, LANG).
+std::vector<std::string> users_languages() {
   std::vector<std::string> names;
   for (const gchar* const* name = g_get_language_names(); *name; ++name) names.emplace_back(*name);
-  std::vector<std::string> languages = spelling_languages(names);
+  return spelling_languages(names);
+}
+
+std::vector<const gchar*> c_list(const std::vector<std::string>& strings) {
   std::vector<const gchar*> list;
-  for (const std::string& language : languages) list.push_back(language.c_str());
+  for (const std::string& string : strings) list.push_back(string.c_str());
   list.push_back(nullptr);
-  webkit_web_context_set_spell_checking_languages(context, list.data());
+  return list;
+}
+
+void check_spelling(WebKitWebContext* context, const std::vector<std::string>& languages) {
+  webkit_web_context_set_spell_checking_languages(context, c_list(languages).data());
   // The engine keeps only the languages it found a dictionary for; with none
   // left, checking stays off.
   const gchar* const* loaded = webkit_web_context_get_spell_checking_languages(context);
@@ -34,7 +42,7 @@ gboolean on_first_input(WebKitWebView* view, GdkEvent*, gpointer) {
   WebKitWebContext* context = webkit_web_view_get_context(view);
   if (!g_object_get_data(G_OBJECT(context), spelling_loaded_key)) {
     g_object_set_data(G_OBJECT(context), spelling_loaded_key, GINT_TO_POINTER(1));
-    check_spelling(context);
+    check_spelling(context, users_languages());
   }
   g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_first_input), nullptr);
   return FALSE;
@@ -59,6 +67,11 @@ GObjectPtr<WebKitWebContext> make_web_context(const std::string& app_identifier)
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY);
 
+  // The pages (navigator.language, Accept-Language) get the languages that
+  // the program's own texts follow, so that the built-in pages and the
+  // dialogs around them speak one language; the engine's own choice would
+  // follow LC_CTYPE alone.
+  webkit_web_context_set_preferred_languages(context.get(), c_list(page_languages(users_languages())).data());
   webkit_web_context_set_web_extensions_directory(context.get(), web_process_extension_folder().c_str());
   return context;
 }
@@ -73,6 +86,12 @@ std::vector<std::string> spelling_languages(const std::vector<std::string>& loca
   }
   if (languages.empty()) languages.emplace_back(fallback_spelling_language);
   return languages;
+}
+
+std::vector<std::string> page_languages(const std::vector<std::string>& spelling) {
+  std::vector<std::string> tags = spelling;
+  for (std::string& tag : tags) std::replace(tag.begin(), tag.end(), '_', '-');
+  return tags;
 }
 
 std::filesystem::path web_process_extension_folder() {

@@ -3,8 +3,8 @@
 // application: website data (cookies in SQLite, local storage, IndexedDB,
 // the HTTP cache, the HSTS store) in the user's XDG data and cache folders
 // under the application identifier, third-party cookies refused, spelling
-// checked in the locale's languages, and the program's web-process extension
-// loaded into every content process.
+// checked in the locale's languages, which the pages are told too, and the
+// program's web-process extension loaded into every content process.
 // The spelling dictionaries (megabytes, and tens of milliseconds to load) are
 // loaded at the user's first key or button press in a web view, so that
 // neither the start nor a window nobody types in pays for them.
@@ -40,6 +40,9 @@ struct WebContextRoutes {
 // gives them): "de_DE.UTF-8@euro" -> "de_DE"; C and POSIX name none; English
 // when no name is left.
 [[nodiscard]] std::vector<std::string> spelling_languages(const std::vector<std::string>& locale_names);
+
+// The same languages as the pages' language tags: "ko_KR" -> "ko-KR".
+[[nodiscard]] std::vector<std::string> page_languages(const std::vector<std::string>& spelling);
 
 // The folder of the web-process extension: beside the program in a build
 // tree, else where the installation put it.
