@@ -68,6 +68,7 @@ Status GtkBackend::init(BackendEvents& events, const std::string& app_identifier
   // GDK would capitalise the name for the class; both halves stay the identifier.
   if (!app_identifier.empty()) gdk_set_program_class(app_identifier.c_str());
   desktop_.set_app_identifier(app_identifier);
+  color_scheme_.follow_desktop();
 
   if (GObjectPtr<GdkPixbuf> icon = app_icon_pixbuf(window_icon_size, window_icon_size))
     gtk_window_set_default_icon(icon.get());
