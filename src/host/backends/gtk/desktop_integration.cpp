@@ -52,8 +52,10 @@ Status DesktopIntegration::set_tray_tooltip(const std::string& tray_id, const st
   return state_->tray.set_title(tray_id, text);
 }
 
+// The tray's icons carry the same mark as the window's.
 void DesktopIntegration::set_taskbar_overlay(GtkWindow* window, const RgbaImage* overlay) {
   apply_window_overlay(window, overlay);
+  state_->tray.set_overlay(overlay);
 }
 
 void DesktopIntegration::set_launcher_count(uint32_t count) {
