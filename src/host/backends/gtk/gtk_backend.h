@@ -71,6 +71,7 @@ class GtkBackend final : public Backend {
   Status spawn_self(const std::vector<std::string>& args) override;
   [[nodiscard]] std::filesystem::path app_data_folder() const override;
   [[nodiscard]] std::filesystem::path downloads_folder() const override;
+  void show_in_folder(const std::filesystem::path& file) override;
   void ask_permission(const std::string& label, const std::string& origin, const std::vector<Permission>& asked,
                       std::function<void(bool)> answer) override;
   // GTK has no system icon metric; the desktop's usual icon size stands in.
