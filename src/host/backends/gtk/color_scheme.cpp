@@ -82,7 +82,9 @@ void ColorScheme::follow_desktop() {
   // A portal that starts (or starts again) after the program is read then.
   watch_ = g_bus_watch_name_on_connection(
       bus_, portal_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
-      [](GDBusConnection*, const gchar*, const gchar*, gpointer self) { static_cast<ColorScheme*>(self)->read_portal(); },
+      [](GDBusConnection*, const gchar*, const gchar*, gpointer self) {
+        static_cast<ColorScheme*>(self)->read_portal();
+      },
       [](GDBusConnection*, const gchar*, gpointer self) { static_cast<ColorScheme*>(self)->apply(std::nullopt); },
       this, nullptr);
 }

@@ -25,7 +25,8 @@ std::string find_status_text(bool searching, unsigned current, unsigned total) {
   return std::to_string(current) + " of " + std::to_string(total);
 }
 
-FindBar::FindBar(WebKitWebView* view) : view_(view), finder_(GObjectPtr<WebKitFindController>::share(webkit_web_view_get_find_controller(view))) {
+FindBar::FindBar(WebKitWebView* view)
+    : view_(view), finder_(GObjectPtr<WebKitFindController>::share(webkit_web_view_get_find_controller(view))) {
   bar_ = GObjectPtr<GtkWidget>::share(gtk_search_bar_new());
   entry_ = GObjectPtr<GtkWidget>::share(gtk_search_entry_new());
   GtkWidget* bar = bar_.get();
