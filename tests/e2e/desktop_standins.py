@@ -9,6 +9,10 @@
       registers or signals a change.
   launcher: a dock's side of com.canonical.Unity.LauncherEntry, a monitor
       that records every Update signal on the bus: its app URI and properties.
+  portal: org.freedesktop.portal.Settings answering org.freedesktop.appearance
+      color-scheme ($ZUN_E2E_COLOR_SCHEME, 0 when unset); `gdbus call ...
+      Change <value>` on the same object changes it and raises SettingChanged.
+  filemanager: org.freedesktop.FileManager1 that records every ShowItems call.
 
 Run with the system's Python (python3-gi): /usr/bin/python3 desktop_standins.py <role>.
 """
@@ -148,11 +152,67 @@ def monitor_launcher_entries(connection):
     return "org.zun.e2e.LauncherMonitor"
 
 
+PORTAL_XML = """
+<node><interface name="org.freedesktop.portal.Settings">
+  <method name="Read"><arg type="s" direction="in"/><arg type="s" direction="in"/>
+    <arg type="v" direction="out"/></method>
+  <method name="ReadOne"><arg type="s" direction="in"/><arg type="s" direction="in"/>
+    <arg type="v" direction="out"/></method>
+  <method name="Change"><arg type="u" direction="in"/></method>
+  <signal name="SettingChanged"><arg type="s"/><arg type="s"/><arg type="v"/></signal>
+  <property name="version" type="u" access="read"/>
+</interface></node>"""
+APPEARANCE = ("org.freedesktop.appearance", "color-scheme")
+
+
+def serve_portal(connection):
+    state = {"scheme": int(os.environ.get("ZUN_E2E_COLOR_SCHEME", "0"))}
+
+    def on_call(conn, sender, path, interface, method, params, invocation):
+        args = params.unpack()
+        if method in ("Read", "ReadOne"):
+            record({"call": method, "key": list(args)})
+            if tuple(args) != APPEARANCE:
+                return invocation.return_dbus_error("org.freedesktop.portal.Error.NotFound", "no such key")
+            value = GLib.Variant("u", state["scheme"])
+            # Read wraps the value once more than ReadOne, as the real portal does.
+            invocation.return_value(GLib.Variant("(v)", (GLib.Variant("v", value) if method == "Read" else value,)))
+        elif method == "Change":
+            state["scheme"] = args[0]
+            conn.emit_signal(None, path, interface, "SettingChanged",
+                             GLib.Variant("(ssv)", (*APPEARANCE, GLib.Variant("u", args[0]))))
+            invocation.return_value(None)
+
+    info = Gio.DBusNodeInfo.new_for_xml(PORTAL_XML).interfaces[0]
+    connection.register_object("/org/freedesktop/portal/desktop", info, on_call,
+                               lambda *_: GLib.Variant("u", 2), None)
+    return "org.freedesktop.portal.Desktop"
+
+
+FILE_MANAGER_XML = """
+<node><interface name="org.freedesktop.FileManager1">
+  <method name="ShowItems"><arg type="as" direction="in"/><arg type="s" direction="in"/></method>
+  <method name="ShowFolders"><arg type="as" direction="in"/><arg type="s" direction="in"/></method>
+</interface></node>"""
+
+
+def serve_file_manager(connection):
+    def on_call(conn, sender, path, interface, method, params, invocation):
+        uris, _ = params.unpack()
+        record({"call": method, "uris": uris})
+        invocation.return_value(None)
+
+    info = Gio.DBusNodeInfo.new_for_xml(FILE_MANAGER_XML).interfaces[0]
+    connection.register_object("/org/freedesktop/FileManager1", info, on_call, None, None)
+    return "org.freedesktop.FileManager1"
+
+
 def main():
     role = sys.argv[1]
     connection = Gio.bus_get_sync(Gio.BusType.SESSION, None)
     name = {"notifications": serve_notifications, "watcher": serve_watcher,
-            "launcher": monitor_launcher_entries}[role](connection)
+            "launcher": monitor_launcher_entries, "portal": serve_portal,
+            "filemanager": serve_file_manager}[role](connection)
     loop = GLib.MainLoop()
     Gio.bus_own_name_on_connection(connection, name, Gio.BusNameOwnerFlags.NONE,
                                    lambda *_: record({"ready": role}), lambda *_: loop.quit())

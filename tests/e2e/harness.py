@@ -118,6 +118,9 @@ class Desktop:
         self.home = pathlib.Path(home or tempfile.mkdtemp(prefix="home-", dir=environment.folder))
         env = {k: v for k, v in os.environ.items() if not k.startswith(("LC_", "LANG"))}
         env.update(self._folders())
+        # The tests' bus has no accessibility bus, whose absence GTK reports on
+        # standard error; a desktop session has one.
+        env["NO_AT_BRIDGE"] = "1"
         if language:
             env.update({"LANGUAGE": language.split(".")[0], "LANG": language,
                         "LOCPATH": str(environment.locale_folder(language))})
@@ -259,6 +262,15 @@ class Desktop:
             ["xdotool", "search", "--onlyvisible", "--name", "^Tarnwell Zun$"],
             capture_output=True, text=True).stdout.split())
 
+    def point_at(self, x_fraction, y_fraction):
+        """Moves the pointer to a point of the window, given as fractions of its size."""
+        _, _, width, height = self.geometry()
+        subprocess.run(["xdotool", "mousemove", "--window", self.window(), str(int(width * x_fraction)),
+                        str(int(height * y_fraction))], check=True)
+
+    def type_text(self, text):
+        subprocess.run(["xdotool", "type", "--delay", "80", text], check=True)
+
     def click_at(self, x_fraction, y_fraction, modifier=None):
         """A real mouse click at a point of the window, given as fractions of its size."""
         window = self.window()
@@ -294,11 +306,11 @@ class BusStandIn:
     """One of desktop_standins.py's services on the test's session bus, with
     the JSON lines it records."""
 
-    def __init__(self, role, folder):
+    def __init__(self, role, folder, extra_env=None):
         self.role = role
         self.record = pathlib.Path(folder) / f"{role}-{time.monotonic_ns()}.jsonl"
         self.process = subprocess.Popen(["/usr/bin/python3", str(HERE / "desktop_standins.py"), role],  # has python3-gi
-                                        env=dict(os.environ, ZUN_E2E_RECORD=str(self.record)))
+                                        env=dict(os.environ, ZUN_E2E_RECORD=str(self.record), **(extra_env or {})))
         wait_for(f"the {role} stand-in", lambda: any(r.get("ready") == role for r in self.records()))
 
     def records(self, where=lambda r: True):

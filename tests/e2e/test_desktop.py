@@ -145,9 +145,17 @@ class DesktopTest(DesktopTestCase):
         def launcher_updates():
             return [(r["app_uri"], r["properties"]) for r in launcher.records(lambda r: r.get("signal") == "Update")]
 
+        def indicator_icon():
+            return self.watcher.records(lambda r: r.get("owner") == item["owner"])[-1]["icon"]
+
         self.assertEqual(self.invoke("desktop_unread", count=3)["ok"], True)
         self.indicator(item["owner"], "Lumeno: 3 unread")
         wait_for("the disc on the window icon", lambda: desktop.icon_pixel(0.75, 0.75) == RED_DISC)
+        # Panels that show no tooltip still show the dot: it is on the tray icon too.
+        marked = wait_for("the dot on the tray icon", lambda: indicator_icon() != item["icon"] and indicator_icon())
+        corner = subprocess.run(["convert", marked, "-format", "%[pixel:p{w*3/4,h*3/4}]", "info:"],
+                                capture_output=True, text=True, check=True).stdout
+        self.assertIn("(184,32,37", corner, "the red disc at the corner")
         wait_for("the launcher's count", lambda: len(launcher_updates()) == 1)
         self.assertEqual(launcher_updates(),
                          [(DESKTOP_ENTRY_URI, {"count": 3, "count-visible": True})])
@@ -156,6 +164,7 @@ class DesktopTest(DesktopTestCase):
         wait_for("the indicator's title back", lambda: self.watcher.records(
             lambda r: r.get("owner") == item["owner"])[-1]["title"] == "Lumeno")
         wait_for("the plain window icon", lambda: desktop.icon_pixel(0.75, 0.75) == plain)
+        wait_for("the plain tray icon", lambda: indicator_icon() == item["icon"])
         wait_for("the launcher's count hidden", lambda: len(launcher_updates()) == 2)
         self.assertEqual(launcher_updates()[-1], (DESKTOP_ENTRY_URI, {"count": 0, "count-visible": False}))
 

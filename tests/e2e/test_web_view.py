@@ -138,6 +138,8 @@ class WebViewTest(DesktopTestCase):
         (home / ".config/user-dirs.dirs").write_text('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
         notifications = BusStandIn("notifications", self.environment.folder)
         self.addCleanup(notifications.stop)
+        file_manager = BusStandIn("filemanager", self.environment.folder)
+        self.addCleanup(file_manager.stop)
         desktop = self.start(home=home)
         page = self.wait_for_report("desktop_ready")["instance"]
 
@@ -148,6 +150,8 @@ class WebViewTest(DesktopTestCase):
             self.service.queue(kind="click", href=SERVICE_ORIGIN + route + "?name=" + urllib.parse.quote(name))
         def notices():
             return [(r["summary"], r["body"]) for r in notifications.records(lambda r: r.get("call") == "Notify")]
+        def in_downloads(name):
+            return f"{name} in {downloads}"
 
         for name in ("report.txt", "report.txt", "../../.bashrc"):
             download(name)
@@ -157,13 +161,22 @@ class WebViewTest(DesktopTestCase):
         for file, name in (("report.txt", "report.txt"), ("report (1).txt", "report.txt"), ("bashrc", "../../.bashrc")):
             self.assertEqual((downloads / file).read_bytes(), web_view_pages.download_body(name))
         self.assertFalse((home / ".bashrc").exists())
-        self.assertEqual(notices(), [("Download finished", "report.txt"), ("Download finished", "report (1).txt"),
-                                     ("Download finished", "bashrc")])
+        self.assertEqual(notices(), [("Download finished", in_downloads("report.txt")),
+                                     ("Download finished", in_downloads("report (1).txt")),
+                                     ("Download finished", in_downloads("bashrc"))])
+
+        # A click on a notice shows the file in its folder.
+        first = notifications.records(lambda r: r.get("call") == "Notify")[0]
+        subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications", "--object-path",
+                        "/org/freedesktop/Notifications", "--method", "org.freedesktop.Notifications.InvokeDefault",
+                        str(first["id"])], check=True, capture_output=True)
+        shown = wait_for("the file manager", lambda: file_manager.records(lambda r: r.get("call") == "ShowItems"))
+        self.assertEqual(shown[-1]["uris"], [(downloads / "report.txt").as_uri()])
 
         # A download cut off half-way leaves no file and says so.
         download("big.bin", route="/web/broken-download")
         wait_for("the failure notice", lambda: len(notices()) == 4)
-        self.assertEqual(notices()[-1], ("Download failed", "big.bin"))
+        self.assertEqual(notices()[-1], ("Download failed", in_downloads("big.bin")))
         self.assertEqual(files(), ["bashrc", "report (1).txt", "report.txt"])
 
         self.service.queue(kind="ping")

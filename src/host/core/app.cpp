@@ -253,6 +253,23 @@ class App::Events final : public BackendEvents {
       if (plugin.on_link_activated) plugin.on_link_activated(app_, link);
   }
 
+  // The application's first window comes forward, as the tray's Open brings
+  // it; a download notice also shows its file in the folder, in front of it.
+  void on_notification_activated(const std::string& arguments) override {
+    std::optional<std::string> label;
+    {
+      std::lock_guard lock(app_.mutex_);
+      if (!app_.window_labels_.empty()) label = app_.window_labels_.front();
+    }
+    if (label) {
+      (void)app_.backend_->show_window(*label);
+      (void)app_.backend_->unminimize_window(*label);
+      (void)app_.backend_->focus_window(*label);
+    }
+    if (std::optional<std::filesystem::path> file = download_notice_file(arguments))
+      app_.backend_->show_in_folder(*file);
+  }
+
   std::vector<std::string> page_scripts() const override {
     std::vector<std::string> scripts;
     for (const Plugin& plugin : app_.hooks_.plugins)

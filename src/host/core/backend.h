@@ -67,6 +67,9 @@ class BackendEvents {
   // A link the system hands to this running instance, such as a clicked
   // notification's launch link: treated as a second launch with that link.
   virtual void on_link_activated(const std::string& link) = 0;
+  // A click on a notification of the program that opens no link; `arguments`
+  // are the launch arguments it was shown with (empty for most).
+  virtual void on_notification_activated(const std::string& arguments) = 0;
   // Page scripts the host puts into every page before the page's own scripts.
   virtual std::vector<std::string> page_scripts() const = 0;
   // A built-in page request on local_page_origin: the path, or nullopt when refused.
@@ -142,6 +145,9 @@ class Backend {
 
   // The user's downloads folder (on Linux the XDG Downloads folder, else home).
   [[nodiscard]] virtual std::filesystem::path downloads_folder() const = 0;
+  // Opens the folder of `file` in the desktop's file manager, with the file
+  // selected where the desktop can; for a file that is gone, the folder alone.
+  virtual void show_in_folder(const std::filesystem::path& file) = 0;
   // Asks the user, in a small dialog of the window, whether `origin` may have
   // what it asks for; `answer` is called once, on the UI thread.
   virtual void ask_permission(const std::string& label, const std::string& origin,

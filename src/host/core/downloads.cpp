@@ -13,6 +13,7 @@ namespace {
 
 // Enough for any folder a person fills by hand; past it the download is refused.
 constexpr unsigned most_numbered_names = 9999;
+constexpr std::string_view notice_arguments_prefix = "download:";
 
 // Creates the file only when no file of that name exists ("x": exclusive),
 // so that two downloads of one name never share a file.
@@ -44,9 +45,25 @@ void end_download(App& app, const std::filesystem::path& file, bool finished) {
     std::filesystem::remove(file, error);
   }
   std::string title(tr(finished ? download_finished_title : download_failed_title));
-  app.spawn_task([app = app.handle(), title = std::move(title), name = file.filename().string()] {
-    (void)show_desktop_notification(*app, title, name);
+  app.spawn_task([app = app.handle(), title = std::move(title), body = download_notice_body(file),
+                  arguments = download_notice_arguments(file)] {
+    (void)show_desktop_notification(*app, title, body, arguments);
   }).detach();
+}
+
+std::string download_notice_body(const std::filesystem::path& file) {
+  // TRANSLATORS: a download notice's text: the file's name (1) and its folder (2).
+  return fill_in(tr("%1$s in %2$s"), {file.filename().string(), file.parent_path().string()});
+}
+
+std::string download_notice_arguments(const std::filesystem::path& file) {
+  return std::string(notice_arguments_prefix) + file.string();
+}
+
+std::optional<std::filesystem::path> download_notice_file(std::string_view arguments) {
+  if (!arguments.starts_with(notice_arguments_prefix) || arguments.size() == notice_arguments_prefix.size())
+    return std::nullopt;
+  return std::filesystem::path(arguments.substr(notice_arguments_prefix.size()));
 }
 
 }  // namespace zun::host

@@ -4,6 +4,7 @@
 // and the user is told in a notification when it finished or failed.
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "host/core/translation.h"
@@ -24,7 +25,15 @@ inline constexpr const char* download_failed_title = tr_noop("Download failed");
                                                                          std::string_view suggested_name);
 
 // A download ended: a failed one's file is removed, and a notification that
-// names the file is shown from a task (the notification service may block).
+// names the file and its folder is shown from a task (the notification service
+// may block). A click on it shows the file in its folder.
 void end_download(App& app, const std::filesystem::path& file, bool finished);
+
+// The notice's text under its title: the file's name and the folder it is in.
+[[nodiscard]] std::string download_notice_body(const std::filesystem::path& file);
+// The launch arguments of a download's notice, and the file they name again
+// (nullopt for the arguments of any other notification).
+[[nodiscard]] std::string download_notice_arguments(const std::filesystem::path& file);
+[[nodiscard]] std::optional<std::filesystem::path> download_notice_file(std::string_view arguments);
 
 }  // namespace zun::host

@@ -36,14 +36,15 @@ HResultOr<ToastNotifier> make_notifier(ToastRuntime& runtime, const std::string&
   return runtime.create_toast_notifier_with_id(id.value());
 }
 
-Status show_desktop_notification(App& app, std::string_view title, std::string_view body) {
+Status show_desktop_notification(App& app, std::string_view title, std::string_view body,
+                                 std::string_view launch_arguments) {
   ToastRuntime& runtime = app.backend().toast_runtime();
   Apartment apartment(runtime);
   if (!apartment.usable()) return fail(std::string(service_unavailable));
   auto document = runtime.create_xml_document();
   if (!document) return fail(std::string(service_unavailable));
   {
-    auto xml = runtime.make_hstring(notification_toast_xml(title, body));
+    auto xml = runtime.make_hstring(notification_toast_xml(title, body, launch_arguments));
     if (!xml || !succeeded(runtime.load_xml(document.value(), xml.value())))
       return fail("the notification cannot be shown: its text is not valid");
   }
@@ -54,8 +55,15 @@ Status show_desktop_notification(App& app, std::string_view title, std::string_v
   return success();
 }
 
-std::string notification_toast_xml(std::string_view title, std::string_view body) {
-  std::string xml = "<toast><visual><binding template=\"ToastGeneric\"><text>";
+std::string notification_toast_xml(std::string_view title, std::string_view body,
+                                   std::string_view launch_arguments) {
+  std::string xml = "<toast";
+  if (!launch_arguments.empty()) {
+    xml += " launch=\"";
+    append_escaped(xml, launch_arguments);
+    xml += '"';
+  }
+  xml += "><visual><binding template=\"ToastGeneric\"><text>";
   append_escaped(xml, title);
   xml += "</text><text>";
   append_escaped(xml, body);

@@ -29,10 +29,15 @@ class Apartment {
 // The notifier of the application identifier.
 [[nodiscard]] HResultOr<ToastNotifier> make_notifier(ToastRuntime& runtime, const std::string& app_identifier);
 
-// Shows one notification of the application through the toast runtime.
-Status show_desktop_notification(App& app, std::string_view title, std::string_view body);
+// Shows one notification of the application through the toast runtime. A
+// click on it brings the application forward and hands the launch arguments
+// to the host (BackendEvents::on_notification_activated).
+Status show_desktop_notification(App& app, std::string_view title, std::string_view body,
+                                 std::string_view launch_arguments = {});
 
-// The toast document of one notification, its texts escaped for XML.
-[[nodiscard]] std::string notification_toast_xml(std::string_view title, std::string_view body);
+// The toast document of one notification, its texts escaped for XML; the
+// launch arguments, when there are any, in its `launch` attribute.
+[[nodiscard]] std::string notification_toast_xml(std::string_view title, std::string_view body,
+                                                 std::string_view launch_arguments = {});
 
 }  // namespace zun::host

@@ -140,13 +140,52 @@ TEST_F(DownloadFlow, TheEndIsAnnouncedAndAFailedDownloadLeavesNothing) {
   test::write_file(*done, "all of it");
   test::write_file(*broken, "half");
 
+  const std::string folder = temp.path().string();
   app.backend().events().on_download_ended(*done, true);
-  EXPECT_EQ(notice(), notification_toast_xml(download_finished_title, "report.txt"));
+  EXPECT_EQ(notice(), notification_toast_xml(download_finished_title, "report.txt in " + folder,
+                                             "download:" + done->string()));
   EXPECT_EQ(test::read_file(*done), "all of it");
 
   app.backend().events().on_download_ended(*broken, false);
-  EXPECT_EQ(notice(), notification_toast_xml(download_failed_title, "report (1).txt"));
+  EXPECT_EQ(notice(), notification_toast_xml(download_failed_title, "report (1).txt in " + folder,
+                                             "download:" + broken->string()));
   EXPECT_FALSE(std::filesystem::exists(*broken));
+}
+
+TEST(DownloadNotice, ItsArgumentsNameTheFileAndNothingElseDoes) {
+  const std::filesystem::path file = "/home/ada/Downloads/a&b \"q\".txt";
+  EXPECT_EQ(download_notice_file(download_notice_arguments(file)), file);
+  for (const char* other : {"", "download:", "Download:/x", "zun://activity", "/home/ada/Downloads/x"})
+    EXPECT_EQ(download_notice_file(other), std::nullopt) << other;
+  EXPECT_EQ(notification_toast_xml("t", "b", download_notice_arguments(file)),
+            "<toast launch=\"download:/home/ada/Downloads/a&amp;b &quot;q&quot;.txt\"><visual><binding "
+            "template=\"ToastGeneric\"><text>t</text><text>b</text></binding></visual></toast>");
+}
+
+// A click on a notice brings the window forward, and a download's also shows
+// its file in the folder; nothing else is opened.
+TEST(NotificationClick, BringsTheWindowForwardAndShowsADownloadInItsFolder) {
+  test::TestApp app;
+  app.start();
+  const struct {
+    std::string arguments;
+    std::vector<testing::Request> shown;
+  } cases[] = {
+      {"", {}},
+      {"something else", {}},
+      {"download:/home/ada/Downloads/report.txt", {{"show_in_folder", "", "/home/ada/Downloads/report.txt"}}},
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.arguments);
+    app.backend().clear_requests();
+    app.backend().events().on_notification_activated(item.arguments);
+    const std::vector<testing::Request> raised = {{"show_window", "main", ""},
+                                                  {"unminimize_window", "main", ""},
+                                                  {"focus_window", "main", ""}};
+    std::vector<testing::Request> expected = raised;
+    expected.insert(expected.end(), item.shown.begin(), item.shown.end());
+    EXPECT_EQ(app.backend().requests(), expected);
+  }
 }
 
 }  // namespace

@@ -7,11 +7,23 @@
 #include <string_view>
 
 #include "host/backends/gtk/gobject_ptr.h"
+#include "host/backends/gtk/page_print.h"
 #include "host/backends/gtk/web_context.h"
 #include "host/backends/gtk/web_process_messages.h"
 
 namespace zun::host::gtk {
 namespace {
+
+// The mouse's back and forward buttons, as X and Wayland number them.
+constexpr guint back_button = 8;
+constexpr guint forward_button = 9;
+
+// Context-menu items that would open a window: this program has one window,
+// so they would do nothing.
+constexpr std::array<WebKitContextMenuAction, 6> window_opening_actions = {
+    WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT,       WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW,
+    WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW,
+    WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW};
 
 // The zoom levels a browser user knows; keyboard and wheel step along them.
 constexpr std::array<double, 15> zoom_levels = {0.3, 0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1,
@@ -58,10 +70,10 @@ WebKitUserContentManager* content_with(const std::vector<std::string>& scripts) 
 BrowserWindow::BrowserWindow(const WindowSettings& settings, WebKitWebContext* context,
                              const std::vector<std::string>& scripts, BackendEvents& events,
                              std::function<void()> on_destroyed)
-    : label_(settings.label), events_(events), on_destroyed_(std::move(on_destroyed)) {
+    : label_(settings.label), events_(events), on_destroyed_(std::move(on_destroyed)), zoom_(settings.zoom_hotkeys) {
   build_window(settings);
   build_view(settings, context, scripts);
-  connect_signals(settings.zoom_hotkeys);
+  connect_signals();
   gtk_widget_show_all(GTK_WIDGET(window_));
   load(settings.url);
 }
@@ -78,9 +90,23 @@ void BrowserWindow::load(const std::string& url) {
   webkit_web_view_load_uri(view_, url.c_str());
 }
 
-void BrowserWindow::reload() {
+void BrowserWindow::reload(bool bypass_cache) {
   if (const char* uri = webkit_web_view_get_uri(view_)) holds_.expect_own_load(uri);
-  webkit_web_view_reload(view_);
+  if (bypass_cache) webkit_web_view_reload_bypass_cache(view_);
+  else webkit_web_view_reload(view_);
+}
+
+// A page of the history loads in the page: the host decides on it as on any
+// top-level navigation (an item that turns out to be a frame's is asked as
+// any navigation whose frame is unknown).
+void BrowserWindow::go_through_history(bool back) {
+  WebKitBackForwardList* history = webkit_web_view_get_back_forward_list(view_);
+  WebKitBackForwardListItem* item =
+      back ? webkit_back_forward_list_get_back_item(history) : webkit_back_forward_list_get_forward_item(history);
+  if (!item) return;
+  if (const char* uri = webkit_back_forward_list_item_get_uri(item)) holds_.expect_own_load(uri);
+  if (back) webkit_web_view_go_back(view_);
+  else webkit_web_view_go_forward(view_);
 }
 
 void BrowserWindow::build_window(const WindowSettings& settings) {
@@ -112,10 +138,17 @@ void BrowserWindow::build_view(const WindowSettings& settings, WebKitWebContext*
   webkit_web_view_set_background_color(view_, &background);
   g_object_set_data_full(G_OBJECT(view_), "zun-label", g_strdup(label_.c_str()), g_free);
   check_spelling_from_first_input(view_);
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));  // the window holds the view
+  // The find bar above the page; the page with its link status below it.
+  find_bar_ = std::make_unique<FindBar>(view_);
+  link_status_ = std::make_unique<LinkStatus>(view_);
+  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(column), find_bar_->widget(), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(column), link_status_->widget(), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window_), column);
+  handle_page_print_requests(view_, window_);
 }
 
-void BrowserWindow::connect_signals(bool zoom) {
+void BrowserWindow::connect_signals() {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
@@ -123,8 +156,9 @@ void BrowserWindow::connect_signals(bool zoom) {
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), this);
-  if (zoom) {
-    g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
+  g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
+  if (zoom_) {
     g_signal_connect(view_, "scroll-event", G_CALLBACK(on_scroll), this);
   } else {
     // The engine zooms on a touchpad pinch by itself; only holding the event back stops it.
@@ -310,36 +344,97 @@ gboolean BrowserWindow::on_permission_request(WebKitWebView*, WebKitPermissionRe
   return TRUE;
 }
 
-// With developer extras off the engine leaves the inspector out already; the
-// item is taken out all the same so that no setting can bring it back.
+// The menu offers only what does something here. A new window never opens,
+// so the items that ask for one go. With developer extras off the engine
+// leaves the inspector out already; it is taken out all the same so that no
+// setting can bring it back.
 gboolean BrowserWindow::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
                                         gpointer) {
   GList* items = g_list_copy(webkit_context_menu_get_items(menu));
   for (GList* node = items; node; node = node->next) {
     auto* item = static_cast<WebKitContextMenuItem*>(node->data);
-    if (webkit_context_menu_item_get_stock_action(item) == WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT)
+    const WebKitContextMenuAction action = webkit_context_menu_item_get_stock_action(item);
+    if (std::find(window_opening_actions.begin(), window_opening_actions.end(), action) !=
+        window_opening_actions.end())
       webkit_context_menu_remove(menu, item);
   }
   g_list_free(items);
   return FALSE;
 }
 
+// Ahead of the focused widget, page or find bar: the window's keys are the browser's.
 gboolean BrowserWindow::on_key_press(GtkWidget*, GdkEventKey* key, gpointer data) {
-  if (!(key->state & GDK_CONTROL_MASK)) return FALSE;
   auto& self = *static_cast<BrowserWindow*>(data);
-  switch (key->keyval) {
-    case GDK_KEY_plus: case GDK_KEY_equal: case GDK_KEY_KP_Add:
-      self.zoom_by(1);
-      return TRUE;
-    case GDK_KEY_minus: case GDK_KEY_underscore: case GDK_KEY_KP_Subtract:
-      self.zoom_by(-1);
-      return TRUE;
-    case GDK_KEY_0: case GDK_KEY_KP_0:
-      webkit_web_view_set_zoom_level(self.view_, 1.0);
-      return TRUE;
+  return self.browser_key(*key) || (self.zoom_ && self.zoom_key(*key));
+}
+
+bool BrowserWindow::browser_key(const GdkEventKey& key) {
+  const GdkModifierType modifiers =
+      static_cast<GdkModifierType>(key.state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK));
+  const bool shift = modifiers & GDK_SHIFT_MASK;
+  const GdkModifierType without_shift = static_cast<GdkModifierType>(modifiers & ~GDK_SHIFT_MASK);
+  const guint keyval = gdk_keyval_to_lower(key.keyval);
+  switch (keyval) {
+    case GDK_KEY_F3:
+      if (without_shift != 0) return false;
+      find_bar_->step(shift);
+      return true;
+    case GDK_KEY_F5:
+      if (without_shift != 0 && without_shift != GDK_CONTROL_MASK) return false;
+      reload(shift || without_shift == GDK_CONTROL_MASK);
+      return true;
+    case GDK_KEY_Back:
+    case GDK_KEY_Forward:
+      go_through_history(keyval == GDK_KEY_Back);
+      return true;
+    case GDK_KEY_Left:
+    case GDK_KEY_Right:
+      if (modifiers != GDK_MOD1_MASK) return false;
+      go_through_history(keyval == GDK_KEY_Left);
+      return true;
     default:
-      return FALSE;
+      break;
   }
+  if (without_shift != GDK_CONTROL_MASK) return false;
+  switch (keyval) {
+    case GDK_KEY_f:
+      if (shift) return false;
+      find_bar_->open();
+      return true;
+    case GDK_KEY_p:
+      if (shift) return false;
+      print_page(view_, window_);
+      return true;
+    case GDK_KEY_r:
+      reload(shift);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool BrowserWindow::zoom_key(const GdkEventKey& key) {
+  if (!(key.state & GDK_CONTROL_MASK)) return false;
+  switch (key.keyval) {
+    case GDK_KEY_plus: case GDK_KEY_equal: case GDK_KEY_KP_Add:
+      zoom_by(1);
+      return true;
+    case GDK_KEY_minus: case GDK_KEY_underscore: case GDK_KEY_KP_Subtract:
+      zoom_by(-1);
+      return true;
+    case GDK_KEY_0: case GDK_KEY_KP_0:
+      webkit_web_view_set_zoom_level(view_, 1.0);
+      return true;
+    default:
+      return false;
+  }
+}
+
+gboolean BrowserWindow::on_button_press(GtkWidget*, GdkEventButton* button, gpointer data) {
+  if (button->type != GDK_BUTTON_PRESS || (button->button != back_button && button->button != forward_button))
+    return FALSE;
+  static_cast<BrowserWindow*>(data)->go_through_history(button->button == back_button);
+  return TRUE;
 }
 
 gboolean BrowserWindow::on_scroll(GtkWidget*, GdkEventScroll* scroll, gpointer data) {

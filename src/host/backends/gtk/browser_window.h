@@ -3,7 +3,11 @@
 // and new-window request put to the host with where it happens, page loads
 // reported, a crashed content process and the pages' permission requests
 // reported, page zoom by keyboard, wheel and pinch, and no developer tools.
+// The browser's keys and buttons: find (find_bar.h), print (page_print.h),
+// reload, back and forward, which meet the host like every navigation; the
+// link under the pointer shows in the link status (link_status.h).
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +16,8 @@
 #include <webkit2/webkit2.h>
 
 #include "host/core/backend.h"
+#include "host/backends/gtk/find_bar.h"
+#include "host/backends/gtk/link_status.h"
 #include "host/backends/gtk/navigation_holds.h"
 
 namespace zun::host::gtk {
@@ -33,12 +39,14 @@ class BrowserWindow {
 
   // The backend's own loads of the page: top-level navigations by construction.
   void load(const std::string& url);
-  void reload();
+  void reload(bool bypass_cache = false);
+  // Back (or forward) one page of the history, when there is one.
+  void go_through_history(bool back);
 
  private:
   void build_window(const WindowSettings& settings);
   void build_view(const WindowSettings& settings, WebKitWebContext* context, const std::vector<std::string>& scripts);
-  void connect_signals(bool zoom);
+  void connect_signals();
 
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
   void decide_navigation(WebKitNavigationPolicyDecision* decision);
@@ -54,6 +62,9 @@ class BrowserWindow {
   static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest*, gpointer self);
   static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer);
   static gboolean on_key_press(GtkWidget*, GdkEventKey*, gpointer self);
+  [[nodiscard]] bool browser_key(const GdkEventKey& key);
+  [[nodiscard]] bool zoom_key(const GdkEventKey& key);
+  static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
   static gboolean on_scroll(GtkWidget*, GdkEventScroll*, gpointer self);
   static gboolean on_pinch_blocked(GtkWidget*, GdkEvent*, gpointer);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
@@ -67,6 +78,9 @@ class BrowserWindow {
   std::function<void()> on_destroyed_;
   GtkWindow* window_ = nullptr;  // owned by GTK's toplevel list until destroyed
   WebKitWebView* view_ = nullptr;
+  std::unique_ptr<FindBar> find_bar_;
+  std::unique_ptr<LinkStatus> link_status_;
+  bool zoom_ = false;
   double wheel_delta_ = 0;  // smooth scrolling sums up to whole zoom steps
   NavigationHolds holds_;
 };

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include "host/backends/gtk/file_manager.h"
 #include "host/backends/gtk/launcher_entry.h"
 #include "host/backends/gtk/notifications.h"
 #include "host/backends/gtk/opener.h"
@@ -52,8 +53,10 @@ Status DesktopIntegration::set_tray_tooltip(const std::string& tray_id, const st
   return state_->tray.set_title(tray_id, text);
 }
 
+// The tray's icons carry the same mark as the window's.
 void DesktopIntegration::set_taskbar_overlay(GtkWindow* window, const RgbaImage* overlay) {
   apply_window_overlay(window, overlay);
+  state_->tray.set_overlay(overlay);
 }
 
 void DesktopIntegration::set_launcher_count(uint32_t count) {
@@ -100,5 +103,11 @@ ToastRuntime& DesktopIntegration::toast_runtime() { return state_->toasts; }
 void DesktopIntegration::set_on_toast_activated(std::function<void(const std::string&)> on_toast_activated) {
   state_->toasts.set_on_activated(std::move(on_toast_activated));
 }
+
+void DesktopIntegration::set_on_notification_clicked(std::function<void(const std::string&)> on_clicked) {
+  state_->toasts.set_on_clicked(std::move(on_clicked));
+}
+
+void DesktopIntegration::show_in_folder(const std::filesystem::path& file) { show_in_file_manager(file); }
 
 }  // namespace zun::host::gtk

@@ -7,6 +7,7 @@
 // big-endian length N (at most 64 KiB) and then exactly N bytes, answered by
 // the primary with one acknowledgement byte (single_instance_socket.h). The
 // portable host frames what the bytes mean; this layer only moves them.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,6 +58,11 @@ class DesktopIntegration {
   // scheme (this program's own registration), which reaches the running
   // instance as a second launch.
   void set_on_toast_activated(std::function<void(const std::string& link)> on_toast_activated);
+  // A click on a notification of ours that opens no link, with its launch
+  // arguments; on the UI thread.
+  void set_on_notification_clicked(std::function<void(const std::string& arguments)> on_clicked);
+  // The file's folder in the file manager, the file selected (file_manager.h).
+  void show_in_folder(const std::filesystem::path& file);
 
  private:
   struct State;

@@ -49,6 +49,9 @@ GtkBackend::GtkBackend()
   desktop_.set_on_toast_activated([this](const std::string& link) {
     if (events_) events_->on_link_activated(link);
   });
+  desktop_.set_on_notification_clicked([this](const std::string& arguments) {
+    if (events_) events_->on_notification_activated(arguments);
+  });
 }
 
 GtkBackend::~GtkBackend() {
@@ -68,6 +71,7 @@ Status GtkBackend::init(BackendEvents& events, const std::string& app_identifier
   // GDK would capitalise the name for the class; both halves stay the identifier.
   if (!app_identifier.empty()) gdk_set_program_class(app_identifier.c_str());
   desktop_.set_app_identifier(app_identifier);
+  color_scheme_.follow_desktop();
 
   if (GObjectPtr<GdkPixbuf> icon = app_icon_pixbuf(window_icon_size, window_icon_size))
     gtk_window_set_default_icon(icon.get());
@@ -231,6 +235,8 @@ std::filesystem::path GtkBackend::downloads_folder() const {
   const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
   return downloads ? downloads : g_get_home_dir();
 }
+
+void GtkBackend::show_in_folder(const std::filesystem::path& file) { desktop_.show_in_folder(file); }
 
 void GtkBackend::ask_permission(const std::string& label, const std::string& origin,
                                 const std::vector<Permission>& asked, std::function<void(bool)> answer) {

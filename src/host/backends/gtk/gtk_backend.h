@@ -3,7 +3,8 @@
 // WebKitWebView per window label, built-in pages and the command bridge on
 // URI schemes of the web context, downloads and permission dialogs, and the
 // desktop roles (tray, overlay, launcher entry, opener, schemes, single
-// instance, toasts) forwarded to DesktopIntegration.
+// instance, toasts) forwarded to DesktopIntegration. The windows follow the
+// desktop's colour preference (color_scheme.h).
 #include <atomic>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <webkit2/webkit2.h>
 
 #include "host/core/backend.h"
+#include "host/backends/gtk/color_scheme.h"
 #include "host/backends/gtk/desktop_integration.h"
 #include "host/backends/gtk/downloads.h"
 #include "host/backends/gtk/gobject_ptr.h"
@@ -69,6 +71,7 @@ class GtkBackend final : public Backend {
   Status spawn_self(const std::vector<std::string>& args) override;
   [[nodiscard]] std::filesystem::path app_data_folder() const override;
   [[nodiscard]] std::filesystem::path downloads_folder() const override;
+  void show_in_folder(const std::filesystem::path& file) override;
   void ask_permission(const std::string& label, const std::string& origin, const std::vector<Permission>& asked,
                       std::function<void(bool)> answer) override;
   // GTK has no system icon metric; the desktop's usual icon size stands in.
@@ -90,6 +93,7 @@ class GtkBackend final : public Backend {
   GObjectPtr<WebKitWebContext> web_context_;
   std::map<std::string, std::unique_ptr<BrowserWindow>, std::less<>> windows_;
   DesktopIntegration desktop_;
+  ColorScheme color_scheme_;
   bool application_named_ = false;
 };
 

@@ -53,6 +53,11 @@ void FreedesktopToasts::set_on_activated(OnActivated on_activated) {
   on_activated_ = std::move(on_activated);
 }
 
+void FreedesktopToasts::set_on_clicked(OnClicked on_clicked) {
+  std::lock_guard lock(mutex_);
+  on_clicked_ = std::move(on_clicked);
+}
+
 template <class T>
 std::optional<T> FreedesktopToasts::find(std::uint64_t id) {
   std::lock_guard lock(mutex_);
@@ -175,9 +180,10 @@ HResult FreedesktopToasts::show(const ToastNotifier& notifier, const ToastNotifi
   uint32_t id = 0;
   g_variant_get(reply, "(u)", &id);
   g_variant_unref(reply);
-  std::string launch = content.activation_type == "protocol" ? content.launch : std::string();
+  const bool protocol = content.activation_type == "protocol";
   std::lock_guard lock(mutex_);
-  shown_[id] = Shown{target->app_identifier, std::move(launch)};
+  shown_[id] = Shown{target->app_identifier, protocol ? content.launch : std::string(),
+                     protocol ? std::string() : content.launch};
   return s_ok;
 }
 
@@ -238,16 +244,22 @@ void FreedesktopToasts::on_signal(const char* sender, const char* member, GVaria
   const gchar* action = nullptr;
   g_variant_get(parameters, "(u&s)", &id, &action);
   if (!g_str_equal(action, "default")) return;
-  std::string link;
+  Shown clicked;
   OnActivated on_activated;
+  OnClicked on_clicked;
   {
     std::lock_guard lock(mutex_);
     auto found = shown_.find(id);
     if (found == shown_.end()) return;  // another program's notification
-    link = found->second.launch;
+    clicked = found->second;
     on_activated = on_activated_;
+    on_clicked = on_clicked_;
   }
-  if (link.empty()) return;
+  const std::string& link = clicked.link;
+  if (link.empty()) {
+    if (on_clicked) on_clicked(clicked.arguments);
+    return;
+  }
   if (on_activated) {
     on_activated(link);
   } else {

@@ -4,8 +4,9 @@
 // XML documents are parsed for real, and a toast becomes a notification with
 // its first text as summary and its second as body. A click on a shown toast
 // (ActionInvoked "default") hands its launch link to on_activated on the UI
-// thread; the service's signals count only when they come from the current
-// owner of its bus name.
+// thread, and a click on any other notification of ours (no link to open)
+// hands its launch arguments to on_clicked; the service's signals count only
+// when they come from the current owner of its bus name.
 #include <functional>
 #include <map>
 #include <mutex>
@@ -25,6 +26,7 @@ namespace zun::host::gtk {
 class FreedesktopToasts final : public ToastRuntime {
  public:
   using OnActivated = std::function<void(const std::string& link)>;
+  using OnClicked = std::function<void(const std::string& arguments)>;
   FreedesktopToasts();
   ~FreedesktopToasts() override;
   FreedesktopToasts(const FreedesktopToasts&) = delete;
@@ -32,6 +34,7 @@ class FreedesktopToasts final : public ToastRuntime {
 
   // Set before the first toast is shown.
   void set_on_activated(OnActivated on_activated);
+  void set_on_clicked(OnClicked on_clicked);
 
   HResult ro_initialize() override { return s_ok; }
   void ro_uninitialize() override {}
@@ -62,7 +65,8 @@ class FreedesktopToasts final : public ToastRuntime {
   using Object = std::variant<Text, Document, Toast, Notifier, History>;
   struct Shown {
     std::string app_identifier;
-    std::string launch;  // empty: a click opens nothing
+    std::string link;       // a protocol toast's launch link, opened by a click
+    std::string arguments;  // any other notification's launch arguments
   };
 
   template <class T>
@@ -77,6 +81,7 @@ class FreedesktopToasts final : public ToastRuntime {
   std::map<std::uint64_t, Object> objects_;
   std::map<uint32_t, Shown> shown_;  // notification id on the server -> what we showed
   OnActivated on_activated_;
+  OnClicked on_clicked_;
   GDBusConnection* bus_ = nullptr;
   unsigned subscription_ = 0;
   unsigned owner_watch_ = 0;

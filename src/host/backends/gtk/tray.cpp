@@ -3,10 +3,13 @@
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 
+#include <optional>
 #include <set>
+#include <string_view>
 
 #include "host/backends/gtk/gobject_ptr.h"
 #include "host/backends/gtk/native_handles.h"
+#include "host/backends/gtk/overlay.h"
 #include "host/backends/gtk/pixbuf.h"
 #include "host/backends/gtk/user_folders.h"
 
@@ -28,15 +31,16 @@ void on_item_activated(GtkMenuItem*, gpointer data) {
 }
 
 // AppIndicator takes an icon name or a file, so the image goes to a PNG in the
-// user's runtime folder.
-Result<std::string> write_icon_file(const std::string& tray_id, const RgbaImage& image) {
+// user's runtime folder; each look of the icon has a file of its own, since
+// panels notice a new icon by its name.
+Result<std::string> write_icon_file(const std::string& tray_id, const RgbaImage& image, std::string_view look = "") {
   GObjectPtr<GdkPixbuf> pixbuf = pixbuf_from_image(image);
   if (!pixbuf) return fail("the tray icon image is not a valid image");
   Result<std::filesystem::path> folder = user_runtime_folder();
   if (!folder) return folder.error();
   const char* program = g_get_prgname();
   std::filesystem::path file =
-      folder.value() / (std::string(program ? program : "zun") + "-tray-" + tray_id + ".png");
+      folder.value() / (std::string(program ? program : "zun") + "-tray-" + tray_id + std::string(look) + ".png");
   GError* error = nullptr;
   if (!gdk_pixbuf_save(pixbuf.get(), file.c_str(), "png", &error, nullptr)) {
     std::string reason = error ? error->message : "unknown error";
@@ -50,6 +54,8 @@ Result<std::string> write_icon_file(const std::string& tray_id, const RgbaImage&
 
 struct Tray::Icon {
   GObjectPtr<AppIndicator> indicator;
+  std::optional<RgbaImage> image;  // the plain image, when the icon has one of its own
+  std::string plain_icon;          // the indicator's icon without overlay: a file or a theme name
   GtkWidget* menu = nullptr;  // owned through a sunk floating reference
   ~Icon() {
     if (menu) gtk_widget_destroy(menu);
@@ -95,6 +101,8 @@ Status Tray::create_icon(const TrayIconSpec& spec) {
     icon = file.value();
   }
   auto entry = std::make_unique<Icon>();
+  entry->image = spec.image;
+  entry->plain_icon = icon;
   entry->indicator.reset(app_indicator_new(spec.id.c_str(), icon.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS));
   if (!entry->indicator) return fail("cannot create the tray icon");
   entry->menu = gtk_menu_new();
@@ -124,6 +132,20 @@ Status Tray::set_title(const std::string& tray_id, const std::string& text) {
     return fail("the tray tooltip must be UTF-8");
   app_indicator_set_title(found->second->indicator.get(), text.c_str());
   return success();
+}
+
+void Tray::set_overlay(const RgbaImage* overlay) {
+  for (auto& [id, icon] : icons_) {
+    std::string shown = icon->plain_icon;
+    if (overlay) {
+      // Without an image of its own the icon is the overlay alone.
+      std::optional<RgbaImage> marked = icon->image ? composite_overlay(*icon->image, *overlay) : *overlay;
+      Result<std::string> file = marked ? write_icon_file(id, *marked, "-unread") : fail("the overlay does not fit");
+      if (!file) continue;  // the icon stays as it was
+      shown = file.value();
+    }
+    app_indicator_set_icon_full(icon->indicator.get(), shown.c_str(), nullptr);
+  }
 }
 
 }  // namespace zun::host::gtk

@@ -1,6 +1,7 @@
 #pragma once
 // Tray icons as StatusNotifierItems (libayatana-appindicator3). The indicator's
-// title is what panels show as its tooltip.
+// title is what panels show as its tooltip; many panels show no tooltip, so
+// the unread state is drawn into the icon as well.
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,6 +26,9 @@ class Tray {
   // UI thread, GTK initialised.
   Status create_icon(const TrayIconSpec& spec);
   Status set_title(const std::string& tray_id, const std::string& text);
+  // Draws the overlay (the unread dot) onto every icon, as onto the window's
+  // icon; nullptr gives the icons back their plain image.
+  void set_overlay(const RgbaImage* overlay);
 
  private:
   struct Icon;

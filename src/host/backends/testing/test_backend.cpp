@@ -253,6 +253,9 @@ Status TestBackend::set_tray_tooltip(const std::string& tray_id, const std::stri
 }
 
 Status TestBackend::open_in_system_browser(const std::string& url) { return record("open_in_system_browser", "", url); }
+void TestBackend::show_in_folder(const std::filesystem::path& file) {
+  (void)record("show_in_folder", "", file.string());
+}
 
 Status TestBackend::register_url_schemes(const std::vector<std::string>& schemes) {
   std::string list;

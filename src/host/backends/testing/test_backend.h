@@ -97,6 +97,7 @@ class TestBackend final : public Backend {
   Status spawn_self(const std::vector<std::string>& args) override;
   std::filesystem::path app_data_folder() const override { return data_folder_; }
   std::filesystem::path downloads_folder() const override { return downloads_folder_; }
+  void show_in_folder(const std::filesystem::path& file) override;
   void ask_permission(const std::string& label, const std::string& origin, const std::vector<Permission>& asked,
                       std::function<void(bool)> answer) override;
   int system_icon_width() const override { return icon_width_; }
