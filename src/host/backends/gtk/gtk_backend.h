@@ -3,7 +3,8 @@
 // WebKitWebView per window label, built-in pages and the command bridge on
 // URI schemes of the web context, downloads and permission dialogs, and the
 // desktop roles (tray, overlay, launcher entry, opener, schemes, single
-// instance, toasts) forwarded to DesktopIntegration.
+// instance, toasts) forwarded to DesktopIntegration, and the system's network
+// and resume events.
 #include <atomic>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "host/backends/gtk/desktop_integration.h"
 #include "host/backends/gtk/downloads.h"
 #include "host/backends/gtk/gobject_ptr.h"
+#include "host/backends/gtk/system_events.h"
 #include "host/backends/gtk/uri_schemes.h"
 #include "host/backends/gtk/web_context.h"
 
@@ -90,6 +92,7 @@ class GtkBackend final : public Backend {
   GObjectPtr<WebKitWebContext> web_context_;
   std::map<std::string, std::unique_ptr<BrowserWindow>, std::less<>> windows_;
   DesktopIntegration desktop_;
+  SystemEventWatch system_events_;
   bool application_named_ = false;
 };
 
