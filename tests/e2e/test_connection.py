@@ -10,8 +10,8 @@ of the module's own.
 import time
 import unittest
 
-from harness import (BINARY, OFFLINE_GROUND, SERVICE_ORIGIN, BusStandIn, Desktop, DesktopTestCase, SystemBus,
-                     wait_for)
+from harness import (BINARY, OFFLINE_GROUND, SERVICE_BLUE, SERVICE_ORIGIN, BusStandIn, Desktop, DesktopTestCase,
+                     SystemBus, wait_for)
 
 NM_DISCONNECTED, NM_CONNECTED_GLOBAL = 20, 70
 NETWORK = ("org.freedesktop.NetworkManager", "/org/freedesktop/NetworkManager")
@@ -70,17 +70,22 @@ class ConnectionTest(DesktopTestCase):
 
     def wait_for_offline_page(self, desktop, name):
         """The offline page, before the watchdog's time, and until then only the
-        window's white ground: never the engine's error text."""
+        window's white ground or the service's page it showed: never the
+        engine's error text."""
         desktop.window()
         started = time.monotonic()
 
+        def near(colour, expected):
+            return all(abs(a - e) <= 12 for a, e in zip(colour, expected))
+
         def shown():
             shot = desktop.screenshot(name)
-            colour, _ = desktop.region_stats(shot, 0.05, 0.8, 0.3, 0.95)
-            if all(abs(a - e) <= 12 for a, e in zip(colour, OFFLINE_GROUND)):
+            if near(desktop.region_stats(shot, 0.05, 0.8, 0.3, 0.95)[0], OFFLINE_GROUND):
                 return shot
             colour, spread = desktop.region_stats(shot, 0.0, 0.0, 1.0, 0.6)
-            self.assertTrue(min(colour) > 240 and spread < 0.02, f"the window shows {colour}, spread {spread}")
+            blank = min(colour) > 240 and spread < 0.02
+            service = near(desktop.region_stats(shot, 0.6, 0.2, 0.95, 0.3)[0], SERVICE_BLUE)
+            self.assertTrue(blank or service, f"the window shows {colour}, spread {spread}")
             return None
 
         shot = wait_for("the offline page", shown, timeout=BEFORE_THE_WATCHDOG, interval=0.3)

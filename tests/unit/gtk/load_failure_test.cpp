@@ -28,7 +28,8 @@ TEST(LoadFailureOf, NamesWhatTheEngineReports) {
            Case{G_TLS_ERROR, G_TLS_ERROR_NOT_TLS, LoadFailure::Tls},
            Case{G_IO_ERROR, G_IO_ERROR_CANCELLED, LoadFailure::Cancelled},
            Case{WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED, LoadFailure::Cancelled},
-           Case{WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE, LoadFailure::Declined},
+           Case{WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE,
+                LoadFailure::Declined},  // a download, or a response the window would not take
            Case{WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_MIME_TYPE, LoadFailure::Declined},
            Case{WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD, LoadFailure::Declined},
            Case{WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED, LoadFailure::Other},
