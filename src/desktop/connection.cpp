@@ -23,6 +23,25 @@ std::optional<url::Url> page_url(const host::Window& window) {
 
 bool is_service_page(const url::Url& page) { return page.origin() == config::service_origin; }
 
+bool is_offline_page(const url::Url& page) { return page.href() == config::offline_page_url(); }
+
+// The switch of the watchdog and of a failed load; the navigation meets the guard.
+void show_offline_page(const host::Window& window) {
+  auto offline = url::parse(config::offline_page_url());
+  if (!offline) return;
+  (void)window.navigate(*offline);  // posted from another thread; undeliverable means dropped
+}
+
+// What Retry does once the caller has passed: a new attempt, then the start page.
+host::Status restart_connection(const host::Window& window, host::App& app) {
+  // The attempt begins before the navigation, so a failed navigation leaves it running.
+  begin_connection_attempt(app);
+  auto start = url::parse(config::start_page_url());
+  if (!start) return host::fail(std::string(unavailable));
+  if (!window.navigate(*start)) return host::fail(std::string(unavailable));
+  return host::success();
+}
+
 std::shared_ptr<ConnectionState> connection_state(host::App& app) { return app.state().lookup<ConnectionState>(); }
 
 }  // namespace
@@ -63,9 +82,35 @@ void connection_watchdog(const host::AppHandle& app, uint64_t attempt) {
   if (!window) return;
   auto page = page_url(*window);
   if (!page || !is_service_page(*page)) return;  // offline, apex or any other page stays
-  auto offline = url::parse(config::offline_page_url());
-  if (!offline) return;
-  (void)window->navigate(*offline);  // posted to the UI thread; undeliverable means dropped
+  show_offline_page(*window);
+}
+
+bool failure_shows_offline_page(host::LoadFailure failure) {
+  switch (failure) {
+    case host::LoadFailure::Network:
+    case host::LoadFailure::Tls:
+    case host::LoadFailure::Other:
+      return true;
+    case host::LoadFailure::Cancelled:
+    case host::LoadFailure::Declined:
+      return false;
+  }
+  return false;
+}
+
+void on_page_load_failed(const host::Window& webview, const std::string& url, host::LoadFailure failure) {
+  if (webview.label() != config::main_window_label || !failure_shows_offline_page(failure)) return;
+  // The offline page itself never fails over to itself.
+  if (auto failed = url::parse(url); failed && is_offline_page(*failed)) return;
+  show_offline_page(webview);
+}
+
+void on_system_event(host::App& app, host::SystemEvent) {
+  auto window = app.find_window_by_label(config::main_window_label);
+  if (!window) return;
+  auto page = page_url(*window);
+  if (!page || !is_offline_page(*page)) return;
+  (void)restart_connection(*window, app);
 }
 
 host::Status desktop_ready(const host::Window& window, host::App& app) {
@@ -80,13 +125,8 @@ host::Status desktop_retry(const host::Window& window, host::App& app) {
   // Only the offline page itself may retry; an unreadable URL is no offline page.
   if (window.label() != config::main_window_label) return host::fail(std::string(untrusted_origin));
   auto page = page_url(window);
-  if (!page || page->href() != config::offline_page_url()) return host::fail(std::string(untrusted_origin));
-  // The attempt begins before the navigation, so a failed navigation leaves it running.
-  begin_connection_attempt(app);
-  auto start = url::parse(config::start_page_url());
-  if (!start) return host::fail(std::string(unavailable));
-  if (!window.navigate(*start)) return host::fail(std::string(unavailable));
-  return host::success();
+  if (!page || !is_offline_page(*page)) return host::fail(std::string(untrusted_origin));
+  return restart_connection(window, app);
 }
 
 }  // namespace zun::desktop

@@ -1,11 +1,15 @@
 #pragma once
 // The connection watch: each attempt gives the service's page ready_timeout to
 // call desktop_ready, after which a watchdog switches a main window that still
-// shows the service to the offline page. Also the caller test that every
+// shows the service to the offline page. A load of the main window's page that
+// fails for want of a connection switches at once, and while the offline page
+// shows, the system's word that the network is back (or that the machine
+// woke) begins a new attempt as Retry does. Also the caller test that every
 // command but desktop_retry begins with.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "host/core/app.h"
 
@@ -36,5 +40,19 @@ void begin_connection_attempt(host::App& app);
 // A watchdog thread's body: one sleep of ready_timeout, then at most one
 // navigation of the main window to the offline page. Every failure ends it quietly.
 void connection_watchdog(const host::AppHandle& app, uint64_t attempt);
+
+// Whether a failed load of the page shows the offline page: every failure but
+// one that was stopped (Cancelled) or not meant to show (Declined), for those
+// leave the window on the page it showed.
+[[nodiscard]] bool failure_shows_offline_page(host::LoadFailure failure);
+
+// The page-load-failed hook: the main window goes to the offline page when
+// the failure shows it and the page that failed was not the offline page.
+void on_page_load_failed(const host::Window& webview, const std::string& url, host::LoadFailure failure);
+
+// The system-event hook: a main window on the offline page begins a new
+// attempt and goes back to the start page, once per event; any other page is
+// left alone (the service's page keeps its own connection).
+void on_system_event(host::App& app, host::SystemEvent event);
 
 }  // namespace zun::desktop

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "config/app_context.h"
+#include "desktop/connection.h"
 #include "desktop/desktop_shell.h"
 #include "host/core/translation.h"
 #include "host/facilities/deep_link.h"
@@ -78,6 +79,8 @@ host::Result<host::AppBuilder> assemble_desktop_app(host::Plugin guard) {
   if (!built_guard) return built_guard.error();
   builder.add_plugin(std::move(built_guard).value());
   builder.on_page_load(log_page_load);
+  builder.on_page_load_failed(desktop::on_page_load_failed);
+  builder.on_system_event(desktop::on_system_event);
   builder.setup(setup_app);
   return builder;
 }

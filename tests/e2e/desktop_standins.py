@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Stand-ins for the desktop's services on the private session bus.
+"""Stand-ins for the desktop's services on the private session bus, and for
+the machine's on a test's own system bus.
 
   notifications: org.freedesktop.Notifications that records every call as one
       JSON line in $ZUN_E2E_RECORD; `gdbus call ... InvokeDefault <id>` on the
@@ -13,6 +14,11 @@
       color-scheme ($ZUN_E2E_COLOR_SCHEME, 0 when unset); `gdbus call ...
       Change <value>` on the same object changes it and raises SettingChanged.
   filemanager: org.freedesktop.FileManager1 that records every ShowItems call.
+  network (system bus): NetworkManager's State and Connectivity, as GIO's
+      network monitor reads them, from $ZUN_E2E_NETWORK_STATE (70: connected);
+      `org.zun.e2e.Control.SetState <state>` changes them and signals it.
+  login (system bus): logind's manager; `org.zun.e2e.Control.Suspend` raises
+      PrepareForSleep(true) and, a moment later, PrepareForSleep(false).
 
 Run with the system's Python (python3-gi): /usr/bin/python3 desktop_standins.py <role>.
 """
@@ -207,12 +213,83 @@ def serve_file_manager(connection):
     return "org.freedesktop.FileManager1"
 
 
+CONTROL_XML = """
+<node><interface name="org.zun.e2e.Control">
+  <method name="SetState"><arg type="u" direction="in"/></method>
+  <method name="Suspend"/>
+</interface></node>"""
+
+NETWORK_XML = """
+<node><interface name="org.freedesktop.NetworkManager">
+  <property name="State" type="u" access="read"/>
+  <property name="Connectivity" type="u" access="read"/>
+  <signal name="PropertiesChanged"><arg type="a{sv}"/></signal>
+</interface></node>"""
+
+NM_CONNECTED_GLOBAL, NM_CONNECTIVITY_NONE, NM_CONNECTIVITY_FULL = 70, 1, 4
+
+
+def serve_network(connection):
+    path, interface = "/org/freedesktop/NetworkManager", "org.freedesktop.NetworkManager"
+    state = {"State": int(os.environ.get("ZUN_E2E_NETWORK_STATE", NM_CONNECTED_GLOBAL))}
+
+    def properties():
+        full = state["State"] == NM_CONNECTED_GLOBAL
+        return {"State": GLib.Variant("u", state["State"]),
+                "Connectivity": GLib.Variant("u", NM_CONNECTIVITY_FULL if full else NM_CONNECTIVITY_NONE)}
+
+    def on_get(conn, sender, obj, iface, name):
+        return properties()[name]
+
+    def on_control(conn, sender, obj, iface, method, params, invocation):
+        (state["State"],) = params.unpack()
+        # The standard change signal updates a client's cache; the service's
+        # own signal of the same name is what GIO's monitor acts on.
+        conn.emit_signal(None, path, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                         GLib.Variant("(sa{sv}as)", (interface, properties(), [])))
+        conn.emit_signal(None, path, interface, "PropertiesChanged", GLib.Variant("(a{sv})", (properties(),)))
+        record({"state": state["State"]})
+        invocation.return_value(None)
+
+    connection.register_object(path, Gio.DBusNodeInfo.new_for_xml(NETWORK_XML).interfaces[0], None, on_get, None)
+    connection.register_object(path, Gio.DBusNodeInfo.new_for_xml(CONTROL_XML).interfaces[0], on_control, None, None)
+    return interface
+
+
+LOGIN_XML = """
+<node><interface name="org.freedesktop.login1.Manager">
+  <signal name="PrepareForSleep"><arg type="b"/></signal>
+</interface></node>"""
+
+
+def serve_login(connection):
+    path, interface = "/org/freedesktop/login1", "org.freedesktop.login1.Manager"
+
+    def sleep_signal(going):
+        connection.emit_signal(None, path, interface, "PrepareForSleep", GLib.Variant("(b)", (going,)))
+        record({"PrepareForSleep": going})
+        return False
+
+    def on_control(conn, sender, obj, iface, method, params, invocation):
+        sleep_signal(True)
+        GLib.timeout_add(300, sleep_signal, False)
+        invocation.return_value(None)
+
+    connection.register_object(path, Gio.DBusNodeInfo.new_for_xml(LOGIN_XML).interfaces[0], None, None, None)
+    connection.register_object(path, Gio.DBusNodeInfo.new_for_xml(CONTROL_XML).interfaces[0], on_control, None, None)
+    return "org.freedesktop.login1"
+
+
+SYSTEM_ROLES = {"network": serve_network, "login": serve_login}
+
+
 def main():
     role = sys.argv[1]
-    connection = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    bus = Gio.BusType.SYSTEM if role in SYSTEM_ROLES else Gio.BusType.SESSION
+    connection = Gio.bus_get_sync(bus, None)
     name = {"notifications": serve_notifications, "watcher": serve_watcher,
             "launcher": monitor_launcher_entries, "portal": serve_portal,
-            "filemanager": serve_file_manager}[role](connection)
+            "filemanager": serve_file_manager, **SYSTEM_ROLES}[role](connection)
     loop = GLib.MainLoop()
     Gio.bus_own_name_on_connection(connection, name, Gio.BusNameOwnerFlags.NONE,
                                    lambda *_: record({"ready": role}), lambda *_: loop.quit())

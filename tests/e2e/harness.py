@@ -302,15 +302,36 @@ class Desktop:
         self.output.close()
 
 
-class BusStandIn:
-    """One of desktop_standins.py's services on the test's session bus, with
-    the JSON lines it records."""
+class SystemBus:
+    """A system bus of the test's own (system-bus.conf) for the stand-ins of
+    the machine's services; env points a process at it."""
 
-    def __init__(self, role, folder, extra_env=None):
+    def __init__(self):
+        self.process = subprocess.Popen(["dbus-daemon", "--nofork", "--print-address=1",
+                                         f"--config-file={HERE / 'system-bus.conf'}"],
+                                        stdout=subprocess.PIPE, text=True)
+        self.env = {"DBUS_SYSTEM_BUS_ADDRESS": self.process.stdout.readline().strip()}
+
+    def call(self, destination, path, method, *args):
+        """One method call on the bus, as a system tool makes it."""
+        subprocess.run(["gdbus", "call", "--address", self.env["DBUS_SYSTEM_BUS_ADDRESS"], "--dest", destination,
+                        "--object-path", path, "--method", method, *map(str, args)],
+                       check=True, capture_output=True, timeout=10)
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+
+class BusStandIn:
+    """One of desktop_standins.py's services on the test's session bus (or, with
+    a SystemBus's env, on that system bus), with the JSON lines it records."""
+
+    def __init__(self, role, folder, env=None):
         self.role = role
         self.record = pathlib.Path(folder) / f"{role}-{time.monotonic_ns()}.jsonl"
         self.process = subprocess.Popen(["/usr/bin/python3", str(HERE / "desktop_standins.py"), role],  # has python3-gi
-                                        env=dict(os.environ, ZUN_E2E_RECORD=str(self.record), **(extra_env or {})))
+                                        env=dict(os.environ, **(env or {}), ZUN_E2E_RECORD=str(self.record)))
         wait_for(f"the {role} stand-in", lambda: any(r.get("ready") == role for r in self.records()))
 
     def records(self, where=lambda r: True):

@@ -28,6 +28,8 @@ struct AppOptions {
   host::CommandHandler handler = nullptr;
   // The program's real grant table; without it no command is admitted from a page.
   bool grants = false;
+  host::PageLoadFailedHook page_load_failed = nullptr;
+  host::SystemEventHook system_event = nullptr;
 };
 
 [[nodiscard]] inline host::AppContext app_context(const AppOptions& options) {
@@ -56,6 +58,7 @@ struct BuiltApp {
   if (options.prepare) options.prepare(*owned);
   host::AppBuilder builder;
   if (options.handler) builder.set_command_handler(options.handler);
+  builder.on_page_load_failed(options.page_load_failed).on_system_event(options.system_event);
   for (host::Plugin& plugin : options.plugins) builder.add_plugin(std::move(plugin));
   auto built = builder.build(std::move(owned), app_context(options), std::move(options.args));
   if (built) {

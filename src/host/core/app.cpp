@@ -157,6 +157,16 @@ AppBuilder& AppBuilder::on_page_load(PageLoadHook hook) {
   return *this;
 }
 
+AppBuilder& AppBuilder::on_page_load_failed(PageLoadFailedHook hook) {
+  page_load_failed_ = hook;
+  return *this;
+}
+
+AppBuilder& AppBuilder::on_system_event(SystemEventHook hook) {
+  system_event_ = hook;
+  return *this;
+}
+
 AppBuilder& AppBuilder::setup(SetupHook hook) {
   setup_ = hook;
   return *this;
@@ -187,6 +197,14 @@ class App::Events final : public BackendEvents {
 
   void on_page_load(const std::string& label, const std::string& url, PageLoadPhase phase) override {
     if (app_.hooks_.page_load) app_.hooks_.page_load(Window(app_.handle(), label), url, phase);
+  }
+
+  void on_page_load_failed(const std::string& label, const std::string& url, LoadFailure failure) override {
+    if (app_.hooks_.page_load_failed) app_.hooks_.page_load_failed(Window(app_.handle(), label), url, failure);
+  }
+
+  void on_system_event(SystemEvent event) override {
+    if (app_.hooks_.system_event) app_.hooks_.system_event(app_, event);
   }
 
   void on_content_process_ended(const std::string& label) override {
@@ -321,7 +339,7 @@ Result<AppHandle> AppBuilder::build(std::shared_ptr<Backend> backend, AppContext
   // The host's own facilities come first, then the program's plugins.
   std::vector<Plugin> plugins = builtin_facilities();
   plugins.insert(plugins.end(), plugins_.begin(), plugins_.end());
-  App::Hooks hooks{command_handler_, std::move(plugins), page_load_, setup_};
+  App::Hooks hooks{command_handler_, std::move(plugins), page_load_, page_load_failed_, system_event_, setup_};
   AppHandle app(new App(std::move(backend), std::move(context), std::move(hooks), std::move(args)),
                 release_on_ui_thread);
   if (Status started = app->start(); !started) return started.error();

@@ -108,6 +108,8 @@ using NavigationHook = bool (*)(const Window& webview, const url::Url& url);
 // the hook would answer, but nothing is started or recorded.
 using NavigationCheck = bool (*)(const url::Url& url);
 using PageLoadHook = void (*)(const Window& webview, const std::string& url, PageLoadPhase phase);
+using PageLoadFailedHook = void (*)(const Window& webview, const std::string& url, LoadFailure failure);
+using SystemEventHook = void (*)(App& app, SystemEvent event);
 using SetupHook = Status (*)(App& app);
 
 struct Plugin {
@@ -132,6 +134,8 @@ class AppBuilder {
   // A plugin replaces an earlier one of the same name and keeps its place.
   AppBuilder& add_plugin(Plugin plugin);
   AppBuilder& on_page_load(PageLoadHook hook);
+  AppBuilder& on_page_load_failed(PageLoadFailedHook hook);
+  AppBuilder& on_system_event(SystemEventHook hook);
   AppBuilder& setup(SetupHook hook);
 
   // Builds the application: starts the backend and then every plugin in order;
@@ -144,6 +148,8 @@ class AppBuilder {
   CommandHandler command_handler_ = nullptr;
   std::vector<Plugin> plugins_;
   PageLoadHook page_load_ = nullptr;
+  PageLoadFailedHook page_load_failed_ = nullptr;
+  SystemEventHook system_event_ = nullptr;
   SetupHook setup_ = nullptr;
 };
 
@@ -156,6 +162,8 @@ class App : public std::enable_shared_from_this<App> {
     CommandHandler command_handler = nullptr;
     std::vector<Plugin> plugins;
     PageLoadHook page_load = nullptr;
+    PageLoadFailedHook page_load_failed = nullptr;
+    SystemEventHook system_event = nullptr;
     SetupHook setup = nullptr;
   };
   App(std::shared_ptr<Backend> backend, AppContext context, Hooks hooks, std::vector<std::string> args);

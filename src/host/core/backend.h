@@ -49,6 +49,12 @@ class BackendEvents {
   // happens may ask that question first and ask again once it knows.
   virtual bool on_navigation(const std::string& label, const NavigationRequest& request) = 0;
   virtual void on_page_load(const std::string& label, const std::string& url, PageLoadPhase phase) = 0;
+  // The load of `url` as the web view's page failed (never a frame's or a
+  // sub-resource's); the engine shows no error page of its own, so the web
+  // view keeps what it showed.
+  virtual void on_page_load_failed(const std::string& label, const std::string& url, LoadFailure failure) = 0;
+  // The system's network came back, or the machine resumed.
+  virtual void on_system_event(SystemEvent event) = 0;
   // The web view's content process ended: it crashed or the system ended it.
   virtual void on_content_process_ended(const std::string& label) = 0;
   // A download that a page of the web view starts, with the file name the

@@ -33,6 +33,21 @@ struct WindowSettings {
 
 enum class PageLoadPhase { Started, Finished };
 
+// Why a web view's page, its top-level document, did not load.
+enum class LoadFailure {
+  Network,    // the name did not resolve; the connection was refused, reset or timed out; a proxy failed
+  Tls,        // no secure connection: a certificate that is not trusted, or a handshake that broke off
+  Cancelled,  // stopped before it ended: by the program, by a newer navigation or by the user
+  Declined,   // not to be shown: a policy decision, a download, content the web view hands elsewhere
+  Other,      // any other reason the engine gives
+};
+
+// What the system reports that may bring a lost connection back.
+enum class SystemEvent {
+  NetworkAvailable,  // the network is available again after it was not
+  Resumed,           // the machine woke from suspend
+};
+
 // Where a navigation happens: the window's page itself, a frame inside it, or
 // a request for a new window (this program opens none).
 enum class NavigationKind { TopLevel, SubFrame, NewWindow };

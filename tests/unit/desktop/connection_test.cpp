@@ -1,5 +1,5 @@
-// The caller test, desktop_ready / desktop_retry and the connection watchdog,
-// on the test backend's fake clock.
+// The caller test, desktop_ready / desktop_retry, the connection watchdog on the
+// test backend's fake clock, failed page loads and the system's reconnect events.
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,7 +52,10 @@ class Connection : public ::testing::Test {
 
   const std::string service{config::service_origin};
   const std::string offline = config::offline_page_url();
-  test::TestApp page{{.handler = &shell::desktop_command_handler, .grants = true}};
+  test::TestApp page{{.handler = &shell::desktop_command_handler,
+                      .grants = true,
+                      .page_load_failed = desktop::on_page_load_failed,
+                      .system_event = desktop::on_system_event}};
 };
 
 TEST_F(Connection, TrustedCallerIsMainOnAServicePage) {
@@ -220,6 +223,70 @@ TEST_F(Connection, WatchdogEndsWhenThereIsNoMainWindow) {
   page.backend().events().on_window_event("main", host::WindowEvent{host::WindowEventKind::Destroyed});
   wake_after(desktop::ready_timeout);
   EXPECT_TRUE(navigations().empty());
+}
+
+TEST_F(Connection, FailedLoadsOfTheMainPageShowTheOfflinePageUnlessStoppedOrDeclined) {
+  using host::LoadFailure;
+  const std::string apex = std::string(config::apex_origin) + "/about";
+  struct Case {
+    LoadFailure failure;
+    std::string url;
+    const char* label;
+    bool offline;
+  };
+  for (const Case& c : std::vector<Case>{
+           {LoadFailure::Network, service + "/desktop", "main", true},
+           {LoadFailure::Tls, service + "/acme/chat", "main", true},
+           {LoadFailure::Other, service + "/desktop/sso?token=t", "main", true},
+           {LoadFailure::Network, apex, "main", true},
+           {LoadFailure::Network, "", "main", true},  // the engine may not name it
+           {LoadFailure::Cancelled, service + "/desktop", "main", false},
+           {LoadFailure::Declined, service + "/desktop", "main", false},
+           {LoadFailure::Network, service + "/desktop", "other", false},
+           {LoadFailure::Network, offline, "main", false},  // never a loop onto itself
+           {LoadFailure::Other, offline, "main", false},
+       }) {
+    page.backend().clear_requests();
+    show(c.url, c.label);
+    page.backend().events().on_page_load_failed(c.label, c.url, c.failure);
+    EXPECT_EQ(navigations(), c.offline ? std::vector<std::string>{offline} : std::vector<std::string>{})
+        << static_cast<int>(c.failure) << " " << c.url << " in " << c.label;
+  }
+  EXPECT_EQ(state().attempt.load(), 0u) << "a failed load begins no attempt";
+}
+
+TEST_F(Connection, AWatchdogAfterAFailedLoadFindsTheOfflinePageAndLeavesIt) {
+  show(service + "/desktop");
+  desktop::begin_connection_attempt(page.app());
+  page.backend().events().on_page_load_failed("main", service + "/desktop", host::LoadFailure::Network);
+  page.backend().wait_for_sleepers(1);
+  wake_after(desktop::ready_timeout);
+  EXPECT_EQ(navigations(), std::vector<std::string>{offline});
+}
+
+TEST_F(Connection, SystemEventsRetryFromTheOfflinePageOnly) {
+  const std::string host(url::parse(service)->host());
+  for (host::SystemEvent event : {host::SystemEvent::NetworkAvailable, host::SystemEvent::Resumed}) {
+    for (const std::optional<std::string>& url :
+         std::vector<std::optional<std::string>>{service + "/desktop", offline + "?x", std::nullopt}) {
+      show(url);
+      page.backend().events().on_system_event(event);
+    }
+    EXPECT_TRUE(navigations().empty());
+    EXPECT_EQ(state().attempt.load(), 0u);
+  }
+  // Each event while the offline page shows is one attempt, as one Retry.
+  uint64_t attempts = 0;
+  for (host::SystemEvent event : {host::SystemEvent::NetworkAvailable, host::SystemEvent::Resumed}) {
+    page.backend().clear_requests();
+    state().ready = true;
+    show(offline);
+    page.backend().events().on_system_event(event);
+    EXPECT_EQ(state().attempt.load(), ++attempts);
+    EXPECT_FALSE(state().ready.load());
+    EXPECT_EQ(navigations(), std::vector<std::string>{config::start_page_url()});
+  }
+  page.backend().wait_for_sleepers(2);
 }
 
 }  // namespace

@@ -29,6 +29,14 @@ class StartupTest : public ::testing::Test {
   int run(std::vector<std::string> args = {"tnw-zun-desktop"}, const StartOptions& options = {}) {
     return run_desktop_app(std::move(args), backend_, options);
   }
+  // The program as run_desktop_app builds it, not yet running.
+  host::Result<host::AppHandle> build_assembled() {
+    auto builder = assemble_desktop_app();
+    if (!builder) return builder.error();
+    auto context = config::build_app_context(*backend_, config::built_in_pages());
+    if (!context) return context.error();
+    return builder.value().build(backend_, std::move(context).value(), {"tnw-zun-desktop"});
+  }
   std::string log() const {
     return test::read_file(data_.path() / "com.tarnwelldata.zun" / "logs" / "desktop.log");
   }
@@ -168,11 +176,7 @@ TEST_F(StartupTest, SetupErrorEndsTheStartAfterTheStartRecord) {
 }
 
 TEST_F(StartupTest, PageLoadsAreRecordedWithoutTheirUrl) {
-  auto builder = assemble_desktop_app();
-  ASSERT_TRUE(builder);
-  auto context = config::build_app_context(*backend_, config::built_in_pages());
-  ASSERT_TRUE(context);
-  auto app = builder.value().build(backend_, std::move(context).value(), {"tnw-zun-desktop"});
+  auto app = build_assembled();
   ASSERT_TRUE(app) << app.error().text;
   // As the web view reports its loads to the host.
   const std::string url = std::string(config::service_origin) + "/desktop?token=secret";
@@ -186,6 +190,23 @@ TEST_F(StartupTest, PageLoadsAreRecordedWithoutTheirUrl) {
   EXPECT_LT(started, finished);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
   EXPECT_THAT(text, ::testing::Not(HasSubstr("secret")));
+}
+
+// The assembled program switches a failed page to the offline page and takes
+// the network's return there as a Retry, both through the guard, and records
+// neither.
+TEST_F(StartupTest, AFailedLoadShowsTheOfflinePageAndTheNetworkBringsTheServiceBack) {
+  auto app = build_assembled();
+  ASSERT_TRUE(app) << app.error().text;
+  backend_->events().on_ready();
+  backend_->clear_requests();
+  const std::string log_before = log();
+
+  backend_->events().on_page_load_failed("main", config::start_page_url(), host::LoadFailure::Network);
+  EXPECT_EQ(backend_->current_url("main"), config::offline_page_url());
+  backend_->events().on_system_event(host::SystemEvent::NetworkAvailable);
+  EXPECT_EQ(backend_->current_url("main"), config::start_page_url());
+  EXPECT_EQ(log(), log_before);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "host/backends/gtk/gobject_ptr.h"
+#include "host/backends/gtk/load_failure.h"
 #include "host/backends/gtk/page_print.h"
 #include "host/backends/gtk/web_context.h"
 #include "host/backends/gtk/web_process_messages.h"
@@ -302,9 +303,17 @@ void BrowserWindow::report_load(PageLoadPhase phase) {
   events_.on_page_load(label_, uri ? uri : "", phase);
 }
 
-// A held top-level request fails on purpose: no error page, the page stays.
-gboolean BrowserWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError*, gpointer) {
-  return failing_uri && std::string_view(failing_uri) == held_request_uri;
+// The engine's error page never shows: the web view keeps what it showed and
+// the host hears why the page failed (the engine reports the page's own
+// document only, never a frame's or a sub-resource's). A held top-level
+// request fails on purpose and is no failure of the page.
+gboolean BrowserWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error,
+                                       gpointer data) {
+  auto& self = *static_cast<BrowserWindow*>(data);
+  const std::string url = failing_uri ? failing_uri : "";
+  if (url != held_request_uri)
+    self.events_.on_page_load_failed(self.label_, url, error ? load_failure_of(*error) : LoadFailure::Other);
+  return TRUE;
 }
 
 void BrowserWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,

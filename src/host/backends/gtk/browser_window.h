@@ -1,8 +1,9 @@
 #pragma once
 // One window with its web view: the window settings applied, every navigation
-// and new-window request put to the host with where it happens, page loads
-// reported, a crashed content process and the pages' permission requests
-// reported, page zoom by keyboard, wheel and pinch, and no developer tools.
+// and new-window request put to the host with where it happens, page loads and
+// failed loads reported (the engine's error page never shows), a crashed
+// content process and the pages' permission requests reported, page zoom by
+// keyboard, wheel and pinch, and no developer tools.
 // The browser's keys and buttons: find (find_bar.h), print (page_print.h),
 // reload, back and forward, which meet the host like every navigation; the
 // link under the pointer shows in the link status (link_status.h).
@@ -56,7 +57,7 @@ class BrowserWindow {
   void settle_hold(const std::string& url, bool top_level);
   static gboolean on_user_message(WebKitWebView*, WebKitUserMessage*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
-  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError*, gpointer);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError*, gpointer self);
   void report_load(PageLoadPhase phase);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
   static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest*, gpointer self);

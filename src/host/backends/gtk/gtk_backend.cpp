@@ -45,6 +45,9 @@ void queue_on_main_context(Job job, int priority) {
 GtkBackend::GtkBackend()
     : desktop_([this](const std::string& tray_id, const std::string& item_id) {
         if (events_) events_->on_tray_menu(tray_id, item_id);
+      }),
+      system_events_([this](SystemEvent event) {
+        if (events_) events_->on_system_event(event);
       }) {
   desktop_.set_on_toast_activated([this](const std::string& link) {
     if (events_) events_->on_link_activated(link);
@@ -93,6 +96,8 @@ int GtkBackend::run() {
   if (exit_requested_) return exit_code_;
   // Ahead of anything posted during the build: the ready event comes first.
   queue_on_main_context([this] { events_->on_ready(); }, G_PRIORITY_HIGH);
+  // Only a running instance listens, and only once its window is under way.
+  queue_on_main_context([this] { system_events_.start(); }, G_PRIORITY_DEFAULT_IDLE);
   if (!exit_requested_) g_main_loop_run(loop_);
   loop_ended_ = true;
   return exit_code_;

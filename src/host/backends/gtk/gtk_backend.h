@@ -3,8 +3,9 @@
 // WebKitWebView per window label, built-in pages and the command bridge on
 // URI schemes of the web context, downloads and permission dialogs, and the
 // desktop roles (tray, overlay, launcher entry, opener, schemes, single
-// instance, toasts) forwarded to DesktopIntegration. The windows follow the
-// desktop's colour preference (color_scheme.h).
+// instance, toasts) forwarded to DesktopIntegration, and the system's network
+// and resume events. The windows follow the desktop's colour preference
+// (color_scheme.h).
 #include <atomic>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "host/backends/gtk/desktop_integration.h"
 #include "host/backends/gtk/downloads.h"
 #include "host/backends/gtk/gobject_ptr.h"
+#include "host/backends/gtk/system_events.h"
 #include "host/backends/gtk/uri_schemes.h"
 #include "host/backends/gtk/web_context.h"
 
@@ -94,6 +96,7 @@ class GtkBackend final : public Backend {
   std::map<std::string, std::unique_ptr<BrowserWindow>, std::less<>> windows_;
   DesktopIntegration desktop_;
   ColorScheme color_scheme_;
+  SystemEventWatch system_events_;
   bool application_named_ = false;
 };
 
