@@ -114,8 +114,8 @@ class ConnectionTest(DesktopTestCase):
         self.assertOnlyKnownRecords(desktop)
 
     def test_a_link_while_the_service_is_down_ends_on_the_offline_page_and_retry_brings_it_back(self):
-        # Without a system bus, as on a machine that has none (nor an accessibility bus).
-        desktop = self.start(extra_env={"NO_AT_BRIDGE": "1"})
+        # Without a system bus, as on a machine that has none.
+        desktop = self.start()
         self.wait_for_report("desktop_ready")
         self.service_down()
         second = desktop.launch_again(LINK)
