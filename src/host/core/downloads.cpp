@@ -23,6 +23,12 @@ bool create_new_file(const std::filesystem::path& file) {
   return true;
 }
 
+void announce(App& app, std::string_view title, std::string name) {
+  app.spawn_task([app = app.handle(), title = std::string(title), name = std::move(name)] {
+    (void)show_desktop_notification(*app, title, name);
+  }).detach();
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> reserve_download_file(const std::filesystem::path& folder,
@@ -38,15 +44,19 @@ std::optional<std::filesystem::path> reserve_download_file(const std::filesystem
   return std::nullopt;
 }
 
+std::optional<std::filesystem::path> begin_download(App& app, const std::filesystem::path& folder,
+                                                    std::string_view suggested_name) {
+  std::optional<std::filesystem::path> file = reserve_download_file(folder, suggested_name);
+  if (!file) announce(app, download_failed_title, plain_download_name(suggested_name));
+  return file;
+}
+
 void end_download(App& app, const std::filesystem::path& file, bool finished) {
   if (!finished) {
     std::error_code error;
     std::filesystem::remove(file, error);
   }
-  std::string title(finished ? download_finished_title : download_failed_title);
-  app.spawn_task([app = app.handle(), title = std::move(title), name = file.filename().string()] {
-    (void)show_desktop_notification(*app, title, name);
-  }).detach();
+  announce(app, finished ? download_finished_title : download_failed_title, file.filename().string());
 }
 
 }  // namespace zun::host
