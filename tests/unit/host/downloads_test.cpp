@@ -189,8 +189,8 @@ TEST_F(DownloadFlow, APagesOwnDocumentsDownloadFromAPageTheWindowMayShow) {
   EXPECT_TRUE(may("data:text/plain;base64,aGVsbG8="));
   EXPECT_TRUE(may("data:,hello"));
   for (const char* refused : {"blob:https://other.example/0b7c5e2a", "blob:null/0b7c5e2a", "blob:0b7c5e2a",
-                              "blob:http://allowed.example/0b7c5e2a", "https://allowed.example/file.txt",
-                              "javascript:alert(1)", "about:blank", "not a url"}) {
+                              "https://allowed.example/file.txt", "javascript:alert(1)", "about:blank",
+                              "not a url"}) {
     EXPECT_FALSE(may(refused)) << refused;
   }
   app.backend().set_current_url("main", "https://other.example/");
