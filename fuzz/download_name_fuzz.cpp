@@ -1,7 +1,8 @@
 // Suggested download names of any bytes. What must hold: the name is one
 // plain file name that stays inside the downloads folder (never empty, never
 // "." or "..", never a dot file, no folder separator, no NUL), valid UTF-8
-// without control characters and within the length bound; the numbered name
+// without control characters, direction marks and isolates, zero-width
+// characters or byte order marks, and within the length bound; the numbered name
 // of a later file of the same name keeps all of that; and the rule is stable,
 // so a plain name is kept as it is.
 #include <cstddef>
@@ -25,11 +26,24 @@ bool has_control_character(std::string_view name) {
   return false;
 }
 
+// U+200B-U+200D, U+202A-U+202E, U+2060, U+2066-U+2069 and U+FEFF in UTF-8.
+bool has_hidden_character(std::string_view name) {
+  for (std::size_t i = 0; i + 2 < name.size(); ++i) {
+    const auto a = static_cast<unsigned char>(name[i]), b = static_cast<unsigned char>(name[i + 1]),
+               c = static_cast<unsigned char>(name[i + 2]);
+    if (a == 0xE2 && b == 0x80 && ((c >= 0x8B && c <= 0x8D) || (c >= 0xAA && c <= 0xAE))) return true;
+    if (a == 0xE2 && b == 0x81 && (c == 0xA0 || (c >= 0xA6 && c <= 0xA9))) return true;
+    if (a == 0xEF && b == 0xBB && c == 0xBF) return true;
+  }
+  return false;
+}
+
 void check_plain(std::string_view name, std::size_t longest) {
   if (name.empty() || name.size() > longest) std::abort();
   if (name.front() == '.' || name.front() == ' ' || name.back() == ' ') std::abort();
   if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) std::abort();
-  if (!zun::url::detail::is_valid_utf8(name) || has_control_character(name)) std::abort();
+  if (!zun::url::detail::is_valid_utf8(name) || has_control_character(name) || has_hidden_character(name))
+    std::abort();
   const std::filesystem::path folder = "/home/user/Downloads";
   const std::filesystem::path file = folder / std::string(name);
   if (file.parent_path() != folder || file.filename() != name) std::abort();

@@ -124,7 +124,10 @@ class WebViewTest(DesktopTestCase):
         self.service.queue(kind="ping")
         self.wait_for_report("ping", where=lambda r: r["instance"] == page)
 
-        self.open_page("/web-frames.html", "frames_page")
+        # First more frames at once than can be held (those past the bound
+        # are refused), then the frames page: none of the other site's loads.
+        self.open_page("/web-many-frames.html", "many_frames_page")
+        self.wait_for_report("frames_page")
         self.wait_for_report("frame_call")
         time.sleep(2)
         self.assertEqual(self.service.reports_of("foreign_frame_loaded"), [])
@@ -182,19 +185,59 @@ class WebViewTest(DesktopTestCase):
         self.service.queue(kind="ping")
         self.wait_for_report("ping", where=lambda r: r["instance"] == page)  # the page stayed
 
+        # What a page makes itself and saves (blob: and data: links, clicked by
+        # its script and by the user) is a download like any other, and the page stays.
+        saving = self.open_page("/web-save.html", "save_page")["instance"]
+        made = {"made by the page.txt": b"made by the page\n", "data.txt": b"made as data\n",
+                "clicked blob.txt": b"made for a click\n", "clicked data.txt": b"made by a link\n"}
+        wait_for("the page's own two files", lambda: {"made by the page.txt", "data.txt"} <= set(files()))
+        desktop.click_at(0.5, 0.5)
+        wait_for("the clicked blob", lambda: "clicked blob.txt" in files())
+        desktop.click_at(0.5, 0.8)
+        wait_for("every notice", lambda: len(notices()) == 8)
+        for name, body in made.items():
+            self.assertEqual((downloads / name).read_bytes(), body, name)
+        self.assertEqual(sorted(notices()[4:]), sorted(("Download finished", name) for name in made))
+        self.assertEqual([r["instance"] for r in self.service.reports_of("save_page")], [saving], "the page stayed")
+        self.assertEqual(desktop.opened_urls(), [])
+
+    def test_a_download_the_disk_cannot_take_is_announced(self):
+        home = pathlib.Path(tempfile.mkdtemp(prefix="home-", dir=self.environment.folder))
+        (home / ".config").mkdir()
+        (home / ".config/user-dirs.dirs").write_text('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
+        (home / "Downloads").write_text("a file where the folder should be")
+        notifications = BusStandIn("notifications", self.environment.folder)
+        self.addCleanup(notifications.stop)
+        self.start(home=home)
+        self.wait_for_report("desktop_ready")
+        self.service.queue(kind="click", href=SERVICE_ORIGIN + "/web/download?name=report.txt")
+        wait_for("the failure notice", lambda: notifications.records(lambda r: r.get("call") == "Notify"))
+        self.assertEqual([(r["summary"], r["body"]) for r in notifications.records(lambda r: r.get("call") == "Notify")],
+                         [("Download failed", "report.txt")])
+
     # ---- permissions ----
     def test_the_services_request_asks_once_and_an_apex_frames_request_is_refused(self):
+        # Escape answers nothing: the next request asks again. The apex
+        # frame, with the location delegated to it, does not get the
+        # service's answer and is never asked.
         desktop = self.start()
         self.wait_for_report("desktop_ready")
         self.service.queue(kind="click", href=SERVICE_ORIGIN + "/web-location.html")
-        dialog = wait_for("the permission dialog", lambda: self._dialogs())[0]
-        desktop.screenshot("web-view-permission-dialog")
-        subprocess.run(["xdotool", "windowactivate", "--sync", dialog], check=False, capture_output=True)
-        subprocess.run(["xdotool", "key", "--clearmodifiers", "alt+a"], check=True)
+        self._answer_dialog("Escape")
+        self.assertEqual(self.wait_for_report("location_dismissed")["answer"], "denied")
+        self._answer_dialog("alt+a", desktop)
         self.assertEqual(self.wait_for_report("location")["answer"], "allowed")
         self.assertEqual(self.wait_for_report("location_again")["answer"], "allowed")
         self.assertEqual(self.wait_for_report("apex_location")["answer"], "denied")
-        self.assertEqual(self._dialogs(), [], "asked once, the apex frame never")
+        self.assertEqual(self._dialogs(), [], "asked once more, the apex frame never")
+
+    def _answer_dialog(self, key, desktop=None):
+        dialog = wait_for("the permission dialog", lambda: self._dialogs())[0]
+        if desktop:
+            desktop.screenshot("web-view-permission-dialog")
+        subprocess.run(["xdotool", "windowactivate", "--sync", dialog], check=False, capture_output=True)
+        subprocess.run(["xdotool", "key", "--clearmodifiers", key], check=True)
+        wait_for("the dialog to go", lambda: dialog not in self._dialogs())
 
     def _dialogs(self):
         return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Permission request$"],

@@ -223,21 +223,28 @@ class App::Events final : public BackendEvents {
 
   std::optional<std::filesystem::path> on_download_started(const std::string& label,
                                                            const std::string& suggested_name) override {
-    // Only a page that may be in the window downloads anything.
-    std::optional<std::string> page = app_.backend_->current_url(label);
-    std::optional<url::Url> parsed = page ? url::parse(*page) : std::nullopt;
-    if (!parsed || !app_.loads_in_window(*parsed)) return std::nullopt;
-    return reserve_download_file(app_.backend_->downloads_folder(), suggested_name);
+    if (!page_may_download(label)) return std::nullopt;
+    return begin_download(app_, app_.backend_->downloads_folder(), suggested_name);
+  }
+
+  bool on_page_download(const std::string& label, const std::string& url) override {
+    std::optional<url::Url> parsed = url::parse(url);
+    if (!parsed || !page_may_download(label)) return false;
+    if (parsed->scheme() == "data") return true;  // made by the page in the window
+    if (parsed->scheme() != "blob") return false;
+    // A blob: URL names the origin that made it: one the window may show.
+    std::optional<url::Url> maker = url::parse(parsed->origin());
+    return maker && app_.loads_in_window(*maker);
   }
 
   void on_download_ended(const std::filesystem::path& file, bool finished) override {
     end_download(app_, file, finished);
   }
 
-  void on_permission_request(const std::string& label, const std::vector<Permission>& asked,
-                             std::function<void(bool)> answer) override {
-    app_.permissions_.request(*app_.backend_, label, origin_of(app_.backend_->current_url(label)),
-                              origin_of(start_page_of(label)), asked, std::move(answer));
+  void on_permission_request(const std::string& label, const PermissionRequester& requester,
+                             const std::vector<Permission>& asked, std::function<void(bool)> answer) override {
+    app_.permissions_.request(*app_.backend_, label, requesting_origin(requester), origin_of(start_page_of(label)),
+                              asked, std::move(answer));
   }
 
   void on_command(IncomingCall call) override { app_.dispatch(std::move(call)); }
@@ -308,6 +315,21 @@ class App::Events final : public BackendEvents {
   static bool is_frame_document(const url::Url& url) {
     return url.scheme() == "about" && !url.has_host() && url.username().empty() && url.password().empty() &&
            (url.path() == "blank" || url.path() == "srcdoc");
+  }
+
+  // The origin that asks. Where the engine does not name the frame, the
+  // request is the page's only when no frame of another origin could have made it.
+  static std::string requesting_origin(const PermissionRequester& requester) {
+    if (requester.origin) return *requester.origin;
+    if (requester.page_origin && !requester.other_origin_frames) return *requester.page_origin;
+    return "null";  // nobody's: refused
+  }
+
+  // Only a page that may be in the window downloads anything.
+  bool page_may_download(const std::string& label) const {
+    std::optional<std::string> page = app_.backend_->current_url(label);
+    std::optional<url::Url> parsed = page ? url::parse(*page) : std::nullopt;
+    return parsed && app_.loads_in_window(*parsed);
   }
 
   static std::string origin_of(const std::optional<std::string>& page) {

@@ -61,11 +61,16 @@ class BackendEvents {
   // server suggests: the file to write it to, or nullopt to refuse it.
   virtual std::optional<std::filesystem::path> on_download_started(const std::string& label,
                                                                    const std::string& suggested_name) = 0;
+  // A page's link to a document it made itself (blob:, data:), which the
+  // backend saves rather than shows: true when it may download (then as
+  // on_download_started says), false to cancel it. Never a navigation.
+  virtual bool on_page_download(const std::string& label, const std::string& url) = 0;
   // The download into `file` finished, or failed (what it wrote is left for the host).
   virtual void on_download_ended(const std::filesystem::path& file, bool finished) = 0;
-  // A page of the web view asks for devices or the location; `answer` is
-  // called once, on the UI thread.
-  virtual void on_permission_request(const std::string& label, const std::vector<Permission>& asked,
+  // A page or a frame of the web view asks for devices or the location;
+  // `answer` is called once, on the UI thread.
+  virtual void on_permission_request(const std::string& label, const PermissionRequester& requester,
+                                     const std::vector<Permission>& asked,
                                      std::function<void(bool allowed)> answer) = 0;
   virtual void on_command(IncomingCall call) = 0;
   virtual void on_window_event(const std::string& label, WindowEvent event) = 0;
@@ -155,9 +160,11 @@ class Backend {
   // selected where the desktop can; for a file that is gone, the folder alone.
   virtual void show_in_folder(const std::filesystem::path& file) = 0;
   // Asks the user, in a small dialog of the window, whether `origin` may have
-  // what it asks for; `answer` is called once, on the UI thread.
+  // what it asks for; `answer` is called once, on the UI thread. Only the
+  // dialog's buttons allow or deny; closing it is Dismissed.
   virtual void ask_permission(const std::string& label, const std::string& origin,
-                              const std::vector<Permission>& asked, std::function<void(bool allowed)> answer) = 0;
+                              const std::vector<Permission>& asked,
+                              std::function<void(PermissionAnswer)> answer) = 0;
 
   // Icon roles: the system's icon size (a non-positive value means unknown) and
   // the program's icon resource at a size.

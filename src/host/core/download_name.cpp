@@ -7,19 +7,26 @@ namespace {
 
 bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-// Drops C0 controls and DEL (one byte each) and the C1 controls U+0080 to
-// U+009F (0xC2 0x80-0x9F in UTF-8) from valid UTF-8.
-std::string without_controls(std::string_view text) {
+// Characters a name must not carry: controls (C0, DEL, C1), which no file
+// name needs, and the invisible ones that change how the rest reads: the
+// direction marks and isolates that can make "invoice\u202Efdp.desktop" show as
+// a PDF, zero-width characters and the byte order mark.
+bool is_dropped(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x200B && c <= 0x200D) || (c >= 0x202A && c <= 0x202E) ||
+         c == 0x2060 || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
+}
+
+// `text` without the dropped characters; `text` is valid UTF-8.
+std::string without_dropped(std::string_view text) {
   std::string kept;
   kept.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte == 0x7F) continue;
-    if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-      ++i;
-      continue;
-    }
-    kept.push_back(text[i]);
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    if (!is_dropped(c)) kept.append(text.substr(i, length));
+    i += length;
   }
   return kept;
 }
@@ -57,7 +64,7 @@ std::string plain_download_name(std::string_view suggested) {
   if (separator != std::string_view::npos) suggested.remove_prefix(separator + 1);
   std::string valid;
   url::detail::append_utf8_replacing(valid, suggested);
-  std::string name = without_controls(valid);
+  std::string name = without_dropped(valid);
   std::size_t first = name.find_first_not_of(". ");
   if (first == std::string::npos) return std::string(fallback_download_name);
   name.erase(0, first);

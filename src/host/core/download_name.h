@@ -12,7 +12,9 @@ inline constexpr std::string_view fallback_download_name = "download";
 
 // The one plain file name for a suggested name (any bytes): the part after
 // the last '/' or '\', as valid UTF-8 (invalid sequences become U+FFFD),
-// without control characters (C0, DEL, C1), without leading dots and without
+// without control characters (C0, DEL, C1), direction marks and isolates
+// (U+202A-U+202E, U+2066-U+2069), zero-width characters (U+200B-U+200D,
+// U+2060) and the byte order mark (U+FEFF), without leading dots and without
 // blanks at either end, at most max_download_name_bytes long (the extension
 // is kept), and the fallback name when nothing is left.
 [[nodiscard]] std::string plain_download_name(std::string_view suggested);

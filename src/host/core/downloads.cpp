@@ -24,6 +24,15 @@ bool create_new_file(const std::filesystem::path& file) {
   return true;
 }
 
+// `title` is one of the notice titles above, in English; a click on the notice
+// with `arguments` shows that file in its folder.
+void announce(App& app, const char* title, std::string body, std::string arguments = {}) {
+  app.spawn_task([app = app.handle(), title = std::string(tr(title)), body = std::move(body),
+                  arguments = std::move(arguments)] {
+    (void)show_desktop_notification(*app, title, body, arguments);
+  }).detach();
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> reserve_download_file(const std::filesystem::path& folder,
@@ -39,16 +48,21 @@ std::optional<std::filesystem::path> reserve_download_file(const std::filesystem
   return std::nullopt;
 }
 
+std::optional<std::filesystem::path> begin_download(App& app, const std::filesystem::path& folder,
+                                                    std::string_view suggested_name) {
+  std::optional<std::filesystem::path> file = reserve_download_file(folder, suggested_name);
+  if (!file)
+    announce(app, download_failed_title, download_notice_body(folder / plain_download_name(suggested_name)));
+  return file;
+}
+
 void end_download(App& app, const std::filesystem::path& file, bool finished) {
   if (!finished) {
     std::error_code error;
     std::filesystem::remove(file, error);
   }
-  std::string title(tr(finished ? download_finished_title : download_failed_title));
-  app.spawn_task([app = app.handle(), title = std::move(title), body = download_notice_body(file),
-                  arguments = download_notice_arguments(file)] {
-    (void)show_desktop_notification(*app, title, body, arguments);
-  }).detach();
+  announce(app, finished ? download_finished_title : download_failed_title, download_notice_body(file),
+           download_notice_arguments(file));
 }
 
 std::string download_notice_body(const std::filesystem::path& file) {

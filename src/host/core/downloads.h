@@ -24,6 +24,13 @@ inline constexpr const char* download_failed_title = tr_noop("Download failed");
 [[nodiscard]] std::optional<std::filesystem::path> reserve_download_file(const std::filesystem::path& folder,
                                                                          std::string_view suggested_name);
 
+// A download a page may make begins: the file reserved for it in `folder`,
+// or nullopt when the disk cannot take it (the folder cannot be written, the
+// name is too long for its file system, the disk is full, every numbered
+// name is taken), and the user is then told so in the failure notification.
+[[nodiscard]] std::optional<std::filesystem::path> begin_download(App& app, const std::filesystem::path& folder,
+                                                                  std::string_view suggested_name);
+
 // A download ended: a failed one's file is removed, and a notification that
 // names the file and its folder is shown from a task (the notification service
 // may block). A click on it shows the file in its folder.

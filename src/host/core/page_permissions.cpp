@@ -33,15 +33,15 @@ std::string permission_question(const std::string& origin, const std::vector<Per
   return fill_in(tr("%1$s wants to %2$s."), {origin, listed});
 }
 
-void PagePermissions::request(Backend& backend, const std::string& label, const std::string& page_origin,
+void PagePermissions::request(Backend& backend, const std::string& label, const std::string& origin,
                               const std::string& window_origin, const std::vector<Permission>& asked,
                               Answer answer) {
   // An opaque origin ("null") is nobody's site, whatever the window's is.
-  if (asked.empty() || page_origin == "null" || page_origin != window_origin) return answer(false);
+  if (asked.empty() || origin == "null" || origin != window_origin) return answer(false);
 
   bool all_allowed = true;
   for (Permission permission : asked) {
-    auto known = answers_.find({page_origin, permission});
+    auto known = answers_.find({origin, permission});
     if (known == answers_.end()) {
       all_allowed = false;
     } else if (!known->second) {
@@ -52,26 +52,31 @@ void PagePermissions::request(Backend& backend, const std::string& label, const 
 
   // The same question while its dialog is open waits for that dialog.
   for (Question& question : open_) {
-    if (question.origin == page_origin && question.asked == asked) {
+    if (question.origin == origin && question.asked == asked) {
       question.waiting.push_back(std::move(answer));
       return;
     }
   }
-  open_.push_back(Question{page_origin, asked, {std::move(answer)}});
-  backend.ask_permission(label, page_origin, asked, [this, page_origin, asked](bool allowed) {
-    settle(page_origin, asked, allowed);
+  open_.push_back(Question{origin, asked, {std::move(answer)}});
+  backend.ask_permission(label, origin, asked, [this, origin, asked](PermissionAnswer answer) {
+    settle(origin, asked, answer);
   });
 }
 
-void PagePermissions::settle(const std::string& origin, const std::vector<Permission>& asked, bool allowed) {
-  for (Permission permission : asked) answers_[{origin, permission}] = allowed;
+void PagePermissions::settle(const std::string& origin, const std::vector<Permission>& asked,
+                             PermissionAnswer answer) {
+  const bool allowed = answer == PermissionAnswer::Allowed;
+  if (answer != PermissionAnswer::Dismissed) {
+    for (Permission permission : asked)
+      if (permission != Permission::ScreenCapture) answers_[{origin, permission}] = allowed;  // asked every time
+  }
   auto question = std::find_if(open_.begin(), open_.end(), [&](const Question& open) {
     return open.origin == origin && open.asked == asked;
   });
   if (question == open_.end()) return;
   std::vector<Answer> waiting = std::move(question->waiting);
   open_.erase(question);
-  for (Answer& answer : waiting) answer(allowed);
+  for (Answer& waiter : waiting) waiter(allowed);
 }
 
 }  // namespace zun::host

@@ -1,8 +1,10 @@
 #pragma once
-// Permission requests of the pages (camera, microphone, screen capture,
-// location). Only the window's own site, the origin of its start page, may
-// ask the user: a small dialog of the window names the origin and what it
-// asks, and the answer holds for the rest of the run. Every other origin is
+// Permission requests of the pages and their frames (camera, microphone,
+// screen capture, location), judged by the origin that asks. Only the
+// window's own site, the origin of its start page, may ask the user: a small
+// dialog of the window names the origin and what it asks, and a button's
+// answer holds for the rest of the run, except for screen capture, which is
+// asked every time. A dismissed dialog answers nothing. Every other origin is
 // refused without a dialog. UI thread only.
 #include <functional>
 #include <map>
@@ -24,9 +26,9 @@ class PagePermissions {
  public:
   using Answer = std::function<void(bool allowed)>;
 
-  // `page_origin` and `window_origin` are origin serializations; the
-  // answer comes at once when nothing needs asking.
-  void request(Backend& backend, const std::string& label, const std::string& page_origin,
+  // `origin` (the requester's) and `window_origin` are origin
+  // serializations; the answer comes at once when nothing needs asking.
+  void request(Backend& backend, const std::string& label, const std::string& origin,
                const std::string& window_origin, const std::vector<Permission>& asked, Answer answer);
 
  private:
@@ -35,10 +37,12 @@ class PagePermissions {
     std::vector<Permission> asked;
     std::vector<Answer> waiting;
   };
-  void settle(const std::string& origin, const std::vector<Permission>& asked, bool allowed);
+  void settle(const std::string& origin, const std::vector<Permission>& asked, PermissionAnswer answer);
 
   std::map<std::pair<std::string, Permission>, bool> answers_;
-  std::vector<Question> open_;  // one dialog per origin and set of permissions
+  // One dialog per origin and set of permissions: a question of another
+  // set is another dialog, whose answer is its own.
+  std::vector<Question> open_;
 };
 
 }  // namespace zun::host

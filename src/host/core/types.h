@@ -62,6 +62,21 @@ struct NavigationRequest {
 // What a page may ask the user for.
 enum class Permission { Camera, Microphone, ScreenCapture, Location };
 
+// The user's answer to a permission question. Dismissing the question
+// (Escape, closing the dialog) answers nothing: the next request asks again.
+enum class PermissionAnswer { Allowed, Denied, Dismissed };
+
+// Who asks for a permission, as far as the backend can tell.
+struct PermissionRequester {
+  // The requesting frame's origin (serialized), when the engine names it.
+  std::optional<std::string> origin;
+  // Else: the origin of the document the page shows (not of a page still
+  // loading), and whether the page holds, or held since that document came,
+  // a frame of another origin. Unknown counts as holding one.
+  std::optional<std::string> page_origin;
+  bool other_origin_frames = true;
+};
+
 enum class WindowEventKind { CloseRequested, Destroyed, Focused, Blurred, Resized, Moved };
 
 struct WindowEvent {

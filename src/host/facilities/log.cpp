@@ -94,16 +94,10 @@ class FileOutput {
   // short goes on from the first byte that did not reach the file.
   void flush() {
     if (fd_ < 0 && !open()) return report("cannot open the log file");
-    if (dropped_ != 0 && front_written_ == 0) {
-      std::string notice = format_log_line(LogRecord{LogLevel::Warn, "log",
-                                                     std::to_string(dropped_) +
-                                                         " records were dropped while the log file could not be written",
-                                                     std::chrono::system_clock::now()});
-      pending_bytes_ += notice.size();
-      pending_.push_front(Pending{std::move(notice), dropped_});
-      dropped_ = 0;
-    }
     while (!pending_.empty()) {
+      // The notice goes where the records are missing: after a line cut
+      // short has been finished, before the newer lines.
+      if (dropped_ != 0 && front_written_ == 0) queue_notice();
       const std::string& line = pending_.front().line;
       if (front_written_ == 0 && tracked_ != 0 && tracked_ + line.size() > max_size_) {
         if (!renew()) return report("cannot renew the log file");
@@ -122,6 +116,16 @@ class FileOutput {
       pending_.pop_front();
       front_written_ = 0;
     }
+  }
+
+  void queue_notice() {
+    std::string notice = format_log_line(LogRecord{LogLevel::Warn, "log",
+                                                   std::to_string(dropped_) +
+                                                       " records were dropped while the log file could not be written",
+                                                   std::chrono::system_clock::now()});
+    pending_bytes_ += notice.size();
+    pending_.push_front(Pending{std::move(notice), dropped_});
+    dropped_ = 0;
   }
 
   void close() {

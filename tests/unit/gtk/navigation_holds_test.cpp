@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace zun::host::gtk {
 namespace {
 
@@ -21,7 +23,7 @@ TEST(NavigationHolds, OwnLoadsAreKnownOnceEach) {
 
 TEST(NavigationHolds, AHeldTopLevelLoadLeavesNoReportsAndIsDecidedWhenItEnds) {
   NavigationHolds holds;
-  holds.hold("https://elsewhere/");
+  ASSERT_TRUE(holds.hold("https://elsewhere/"));
   EXPECT_FALSE(holds.report_started());  // its Started comes before the hold settles
   EXPECT_TRUE(holds.release("https://elsewhere/"));
   holds.held_load_is_top_level("https://elsewhere/");
@@ -38,7 +40,7 @@ TEST(NavigationHolds, AHeldTopLevelLoadLeavesNoReportsAndIsDecidedWhenItEnds) {
 
 TEST(NavigationHolds, APageLoadDuringAFramesHoldIsReportedOnceTheHoldSettles) {
   NavigationHolds holds;
-  holds.hold("https://frame/");
+  ASSERT_TRUE(holds.hold("https://frame/"));
   EXPECT_FALSE(holds.release("https://other/"));
   EXPECT_FALSE(holds.report_started());
   EXPECT_TRUE(holds.release("https://frame/"));
@@ -47,13 +49,28 @@ TEST(NavigationHolds, APageLoadDuringAFramesHoldIsReportedOnceTheHoldSettles) {
 
   // A hold that never settles (its frame went away) delays a Started only
   // until the load moves on.
-  holds.hold("https://gone/");
+  ASSERT_TRUE(holds.hold("https://gone/"));
   EXPECT_FALSE(holds.report_started());
   EXPECT_FALSE(holds.take_started_when_unheld());
   EXPECT_TRUE(holds.take_kept_started());
   holds.page_committed();
   EXPECT_FALSE(holds.release("https://gone/"));
   EXPECT_TRUE(holds.report_started());
+}
+
+// Eighty frames at once: what cannot be held is refused, and every hold
+// that was recorded stays held until it settles.
+TEST(NavigationHolds, AHoldThatCannotBeRecordedIsRefusedAndNoneIsForgotten) {
+  NavigationHolds holds;
+  auto frame = [](int i) { return "https://elsewhere/frame-" + std::to_string(i); };
+  for (int i = 0; i < 80; ++i) EXPECT_EQ(holds.hold(frame(i)), i < 64) << i;
+  for (int i = 0; i < 80; ++i) EXPECT_EQ(holds.release(frame(i)), i < 64) << i;
+  EXPECT_TRUE(holds.hold(frame(80)));  // room again once they settled
+
+  for (int i = 0; i < 63; ++i) ASSERT_TRUE(holds.hold(frame(i)));
+  EXPECT_FALSE(holds.hold(frame(63)));
+  holds.page_committed();  // all moot with the old page
+  EXPECT_TRUE(holds.hold(frame(63)));
 }
 
 }  // namespace

@@ -22,6 +22,12 @@ TEST(PlainDownloadName, KeepsOnePlainNameOfAnySuggestion) {
   // 100 two-byte characters, cut so that no character is split.
   std::string umlauts;
   for (int i = 0; i < 150; ++i) umlauts += "\xC3\xBC";
+  // Three- and four-byte characters, cut one, two or three bytes into one.
+  std::string euros, emoji;
+  for (int i = 0; i < 100; ++i) euros += "\xE2\x82\xAC";
+  for (int i = 0; i < 60; ++i) emoji += "\xF0\x9F\x98\x80";
+  const std::string extension_32 = "." + std::string(31, 'e');
+  const std::string extension_33 = "." + std::string(32, 'e');
   const struct {
     std::string suggested;
     std::string name;
@@ -52,6 +58,31 @@ TEST(PlainDownloadName, KeepsOnePlainNameOfAnySuggestion) {
       {long_stem, std::string(max_download_name_bytes, 'a')},
       {umlauts, umlauts.substr(0, max_download_name_bytes)},
       {"a" + umlauts, "a" + umlauts.substr(0, max_download_name_bytes - 2)},
+      {euros, euros.substr(0, 198)},                   // 200 would end two bytes into a euro sign
+      {"a" + euros, "a" + euros.substr(0, 198)},       // one byte into it
+      {"ab" + euros, "ab" + euros.substr(0, 198)},     // all of it fits
+      {emoji, emoji.substr(0, 200)},                   // ends on a character
+      {"a" + emoji, "a" + emoji.substr(0, 196)},       // three bytes into one
+      {"ab" + emoji, "ab" + emoji.substr(0, 196)},     // two bytes into one
+      {"abc" + emoji, "abc" + emoji.substr(0, 196)},   // one byte into one
+      // The ends of the control ranges, and the first characters past them.
+      {"us\x1F.txt", "us.txt"},
+      {"space\x20.txt", "space .txt"},
+      {"c1\xC2\x9F.txt", "c1.txt"},                      // U+009F
+      {"nb\xC2\xA0.txt", "nb\xC2\xA0.txt"},               // U+00A0
+      // An extension of up to 32 bytes outlasts the cut; a longer one is cut with the rest.
+      {long_stem + extension_32, std::string(max_download_name_bytes - 32, 'a') + extension_32},
+      {long_stem + extension_33, std::string(max_download_name_bytes, 'a')},
+      // Direction marks and isolates, zero-width characters and the byte order mark.
+      {"invoice\xE2\x80\xAE" "fdp.desktop", "invoicefdp.desktop"},  // U+202E
+      {"a\xE2\x80\xAA" "b\xE2\x80\xAB" "c\xE2\x80\xAC" "d\xE2\x80\xAD.txt", "abcd.txt"},
+      {"a\xE2\x81\xA6" "b\xE2\x81\xA7" "c\xE2\x81\xA8" "d\xE2\x81\xA9.txt", "abcd.txt"},
+      {"z\xE2\x80\x8B" "w\xE2\x80\x8C" "j\xE2\x80\x8D" "n\xE2\x81\xA0.txt", "zwjn.txt"},
+      {"\xEF\xBB\xBF" "bom.txt", "bom.txt"},
+      {"\xE2\x80\xAE\xE2\x81\xA6\xE2\x80\x8B\xEF\xBB\xBF", "download"},
+      {". \xE2\x80\x8B.hidden", "hidden"},
+      // Their neighbours are kept.
+      {"a\xE2\x80\x8A" "b\xE2\x80\xAF.txt", "a\xE2\x80\x8A" "b\xE2\x80\xAF.txt"},  // U+200A, U+202F
       // A cut that ends on blanks leaves none at the end.
       {std::string(max_download_name_bytes - 2, 'a') + "    tail", std::string(max_download_name_bytes - 2, 'a')},
   };
@@ -130,6 +161,44 @@ TEST_F(DownloadFlow, OnlyAPageTheWindowMayShowDownloads) {
   app.backend().set_current_url("main", std::nullopt);
   EXPECT_FALSE(start("none.txt"));
   EXPECT_FALSE(std::filesystem::exists(temp.path() / "other.txt"));
+}
+
+// A download the disk cannot take is announced as failed, naming the file.
+TEST_F(DownloadFlow, ADownloadTheDiskCannotTakeIsAnnouncedAsFailed) {
+  app.backend().set_current_url("main", "https://allowed.example/");
+  test::write_file(temp.path() / "Downloads", "a file where the folder should be");
+  app.backend().set_downloads_folder(temp.path() / "Downloads");
+  EXPECT_FALSE(start("../report\xE2\x80\xAE" "txt.exe"));
+  EXPECT_EQ(notice(), notification_toast_xml(download_failed_title, "reporttxt.exe"));
+
+  const auto folder = temp.path() / "names";
+  app.backend().set_downloads_folder(folder);
+  ASSERT_TRUE(start("report.txt"));
+  for (unsigned number = 1; number <= 9999; ++number)
+    test::write_file(folder / numbered_download_name("report.txt", number), "");
+  EXPECT_FALSE(start("report.txt"));  // every numbered name is taken
+  EXPECT_EQ(notice(), notification_toast_xml(download_failed_title, "report.txt"));
+}
+
+// A page's own documents: a blob: URL of a site the window may show, and a
+// data: URL while such a page is in the window, are saved like any download.
+TEST_F(DownloadFlow, APagesOwnDocumentsDownloadFromAPageTheWindowMayShow) {
+  auto may = [&](const std::string& url) { return app.backend().events().on_page_download("main", url); };
+  app.backend().set_current_url("main", "https://allowed.example/reports");
+  EXPECT_TRUE(may("blob:https://allowed.example/0b7c5e2a-5f0e-4a4e-9d6e-2f1d3c4b5a69"));
+  EXPECT_TRUE(may("data:text/plain;base64,aGVsbG8="));
+  EXPECT_TRUE(may("data:,hello"));
+  for (const char* refused : {"blob:https://other.example/0b7c5e2a", "blob:null/0b7c5e2a", "blob:0b7c5e2a",
+                              "https://allowed.example/file.txt", "javascript:alert(1)", "about:blank",
+                              "not a url"}) {
+    EXPECT_FALSE(may(refused)) << refused;
+  }
+  app.backend().set_current_url("main", "https://other.example/");
+  EXPECT_FALSE(may("blob:https://allowed.example/0b7c5e2a"));
+  EXPECT_FALSE(may("data:,hello"));
+  app.backend().set_current_url("main", std::nullopt);
+  EXPECT_FALSE(may("data:,hello"));
+  EXPECT_TRUE(app.backend().requests("navigate").empty());
 }
 
 TEST_F(DownloadFlow, TheEndIsAnnouncedAndAFailedDownloadLeavesNothing) {

@@ -149,6 +149,11 @@ std::vector<std::string> lines_of(const std::string& content) {
   return lines;
 }
 
+// An own record's line, and the line that tells how many records were dropped.
+const std::regex own_line(R"(\[[-0-9]+\]\[[:0-9]+\]\[tnw_zun_desktop\]\[INFO\] event=[a-z_0-9]+)");
+const std::regex notice_line(R"(\[[-0-9]+\]\[[:0-9]+\]\[log\]\[WARN\] (\d+) records were dropped )"
+                             R"(while the log file could not be written)");
+
 TEST_F(LogFileTest, WhileWritesFailOnlyTheNewestRecordsWaitAndOneLineTellsWhatWasDropped) {
   std::filesystem::create_directories(file().parent_path());
   std::filesystem::create_symlink("/dev/full", file());
@@ -164,10 +169,7 @@ TEST_F(LogFileTest, WhileWritesFailOnlyTheNewestRecordsWaitAndOneLineTellsWhatWa
   std::vector<std::string> lines = lines_of(content);
   ASSERT_GE(lines.size(), 3u);
   std::smatch notice;
-  ASSERT_TRUE(std::regex_match(lines[0], notice,
-                               std::regex(R"(\[[-0-9]+\]\[[:0-9]+\]\[log\]\[WARN\] (\d+) records were dropped )"
-                                          R"(while the log file could not be written)")))
-      << lines[0];
+  ASSERT_TRUE(std::regex_match(lines[0], notice, notice_line)) << lines[0];
   // The records that waited are the newest, in order, up to the last one.
   const int dropped = std::stoi(notice[1]);
   const int kept = static_cast<int>(lines.size()) - 2;
@@ -182,26 +184,30 @@ TEST_F(LogFileTest, WhileWritesFailOnlyTheNewestRecordsWaitAndOneLineTellsWhatWa
   EXPECT_TRUE(lines.back().ends_with("event=resumed"));
 }
 
-// Writes that stop part-way (the file size limit stands in for a full disk).
+// Writes that stop part-way: the process's file size limit stands in for a
+// full disk while it lasts.
+struct FileSizeLimit {
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved);
+    previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous_handler);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  rlimit saved{};
+  void (*previous_handler)(int) = nullptr;
+};
+
 TEST_F(LogFileTest, AWriteCutShortGoesOnWhereItStoppedAndNoFragmentIsWrittenTwice) {
   ASSERT_TRUE(start());
   info("event=first");
   const uint64_t before = std::filesystem::file_size(file());
-  struct FileSizeLimit {
-    explicit FileSizeLimit(rlim_t bytes) {
-      getrlimit(RLIMIT_FSIZE, &saved);
-      previous_handler = std::signal(SIGXFSZ, SIG_IGN);
-      rlimit limited = saved;
-      limited.rlim_cur = bytes;
-      setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-      setrlimit(RLIMIT_FSIZE, &saved);
-      std::signal(SIGXFSZ, previous_handler);
-    }
-    rlimit saved{};
-    void (*previous_handler)(int) = nullptr;
-  };
   {
     FileSizeLimit limit(before + 20);  // the next line gets 20 bytes in, then no more
     info("event=second_cut_short");
@@ -212,9 +218,62 @@ TEST_F(LogFileTest, AWriteCutShortGoesOnWhereItStoppedAndNoFragmentIsWrittenTwic
   std::vector<std::string> lines = lines_of(test::read_file(file()));
   ASSERT_EQ(lines.size(), 4u) << test::read_file(file());
   const char* messages[] = {"event=first", "event=second_cut_short", "event=third", "event=fourth"};
-  std::regex whole(R"(\[[-0-9]+\]\[[:0-9]+\]\[tnw_zun_desktop\]\[INFO\] event=[a-z_]+)");
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    EXPECT_TRUE(std::regex_match(lines[i], whole)) << lines[i];
+    EXPECT_TRUE(std::regex_match(lines[i], own_line)) << lines[i];
+    EXPECT_TRUE(lines[i].ends_with(messages[i])) << lines[i];
+  }
+}
+
+// A line cut short, then more than the pending bound while writes fail,
+// then writes that work again: the cut line is finished, the notice follows
+// it as a line of its own, then the newest records, every line whole.
+TEST_F(LogFileTest, AfterACutLineAndAFailureLongerThanThePendingBoundEveryLineIsWhole) {
+  ASSERT_TRUE(start());
+  info("event=first");
+  constexpr int records = 3000;  // about 190 KB, three times the bound
+  {
+    FileSizeLimit limit(std::filesystem::file_size(file()) + 20);
+    info("event=cut_short");
+    for (int i = 0; i < records; ++i) info("event=record_" + std::to_string(100000 + i));
+  }
+  info("event=recovered");
+
+  std::vector<std::string> lines = lines_of(test::read_file(file()));
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_TRUE(lines[0].ends_with("] event=first")) << lines[0];
+  EXPECT_TRUE(lines[1].ends_with("] event=cut_short")) << lines[1];
+  std::smatch notice;
+  ASSERT_TRUE(std::regex_match(lines[2], notice, notice_line)) << lines[2];
+  const int dropped = std::stoi(notice[1]);
+  const int kept = static_cast<int>(lines.size()) - 4;
+  EXPECT_EQ(dropped + kept, records);
+  for (int i = 0; i < kept; ++i)
+    EXPECT_TRUE(lines[3 + i].ends_with("] event=record_" + std::to_string(100000 + dropped + i))) << lines[3 + i];
+  EXPECT_TRUE(lines.back().ends_with("] event=recovered"));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i == 2) continue;  // the notice
+    EXPECT_TRUE(std::regex_match(lines[i], own_line)) << i << ": " << lines[i];
+  }
+}
+
+// A file put in the log's place after a cut-short write gets the cut line
+// whole, never its tail.
+TEST_F(LogFileTest, AFileReplacedAfterACutShortWriteStartsWithAWholeLine) {
+  ASSERT_TRUE(start());
+  info("event=first");
+  {
+    FileSizeLimit limit(std::filesystem::file_size(file()) + 20);
+    info("event=cut_short");
+    info("event=while_full");
+  }
+  std::filesystem::rename(file(), file().string() + ".old");
+  info("event=after");
+
+  std::vector<std::string> lines = lines_of(test::read_file(file()));
+  ASSERT_EQ(lines.size(), 3u) << test::read_file(file());
+  const char* messages[] = {"] event=cut_short", "] event=while_full", "] event=after"};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_TRUE(std::regex_match(lines[i], own_line)) << lines[i];
     EXPECT_TRUE(lines[i].ends_with(messages[i])) << lines[i];
   }
 }

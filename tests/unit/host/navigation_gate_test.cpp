@@ -80,6 +80,9 @@ TEST_F(NavigationGateTest, FramesLoadByThemselvesOnlyWhatTheWindowMayShowAndEmpt
       {"about:blank/x", NavigationKind::SubFrame, false, false, false},
       {"about:Blank", NavigationKind::SubFrame, false, false, false},
       {"about:config", NavigationKind::SubFrame, false, false, false},
+      // The empty documents are of the about: scheme alone.
+      {"mailto:blank", NavigationKind::SubFrame, false, false, false},
+      {"x:srcdoc", NavigationKind::SubFrame, false, false, false},
   };
   for (const Case& item : cases) {
     SCOPED_TRACE(item.url + " kind " + std::to_string(static_cast<int>(item.kind)) + (item.user ? " user" : ""));

@@ -17,6 +17,7 @@
 
 #include "../../support/temp_folder.h"
 #include "../../support/test_app.h"
+#include "host/core/executable.h"
 #include "host/facilities/updater/minisign.h"
 
 namespace zun::host {
@@ -250,12 +251,29 @@ TEST(UpdateFeed, OffersOnlyWhatIsASemanticVersion) {
     EXPECT_EQ(to_string(offer.value()->version), version.substr(0, version.find('+')));
   }
   for (const std::string version : {"5.2.0-beta.11://app.example/downloads", "0.2.0-", "0.2.0-a..b", "0.2.0-a.",
-                                    "0.2.0-01", "0.2.0-rc.01", "0.2.0-\xc3\xa9", "0.2.0-a b", "0.2.0+", "0.2.0+a..b",
+                                    "0.02.0", "01.2.0", "0.2.00", "0.2.0-01", "0.2.0-rc.01", "0.2.0-\xc3\xa9", "0.2.0-a b", "0.2.0+", "0.2.0+a..b",
                                     "0.2.0+a+b", "0.2.0-+b"}) {
     auto offer = read_update_feed(feed(version), ours);
     ASSERT_FALSE(offer) << version;
     EXPECT_EQ(offer.error().text, "the update feed's version is not a semantic version") << version;
   }
+}
+
+// Pre-releases come before their release, and among themselves identifier by
+// identifier: numbers by value below words, a longer list after its prefix.
+TEST(UpdateFeed, VersionsOrderAsTheSemanticVersioningRulesSay) {
+  const std::vector<std::string> ascending = {"1.0.0-1",    "1.0.0-2",      "1.0.0-10",     "1.0.0-0a",
+                                              "1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",
+                                              "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",  "1.0.0",
+                                              "1.0.1",       "1.1.0",        "2.0.0"};
+  for (std::size_t i = 0; i + 1 < ascending.size(); ++i) {
+    const SemanticVersion lower = *parse_semantic_version(ascending[i]);
+    const SemanticVersion higher = *parse_semantic_version(ascending[i + 1]);
+    EXPECT_LT(compare_versions(lower, higher), 0) << ascending[i] << " < " << ascending[i + 1];
+    EXPECT_GT(compare_versions(higher, lower), 0) << ascending[i + 1] << " > " << ascending[i];
+    EXPECT_EQ(compare_versions(lower, lower), 0) << ascending[i];
+  }
+  EXPECT_EQ(compare_versions(*parse_semantic_version("1.0.0-a+x"), *parse_semantic_version("1.0.0-a+y")), 0);
 }
 
 TEST(UpdateSignature, Base64IsReadFromItsOwnAlphabetOnly) {
@@ -342,6 +360,25 @@ TEST_F(Updater, ASecondInstallInOneRunReplacesTheProgramAgain) {
     for (const auto& entry : fs::directory_iterator(install_folder)) names.push_back(entry.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"tnw-zun-desktop"}) << version;
   }
+}
+
+// The kernel's mark of a replaced program, against a program file that is
+// really named so: only the link that no longer reaches its file loses it.
+TEST(RunningExecutable, OnlyAReplacedProgramLosesTheDeletedMark) {
+  test::TempFolder temp;
+  const fs::path named = temp.path() / "tnw-zun-desktop (deleted)";
+  test::write_file(named, "a program of that name");
+  const fs::path to_named = temp.path() / "to-named";
+  fs::create_symlink(named, to_named);
+  EXPECT_EQ(running_executable(to_named).value(), named);
+
+  // The running file went; a new one took its place under the plain name.
+  const fs::path plain = temp.path() / "tnw-zun-desktop";
+  test::write_file(plain, "the new program");
+  const fs::path to_replaced = temp.path() / "to-replaced";
+  fs::create_symlink(plain.string() + " (deleted)", to_replaced);
+  fs::remove(named);
+  EXPECT_EQ(running_executable(to_replaced).value(), plain);
 }
 
 TEST_F(Updater, DownloadThenInstallAndTheUpdateIsReleasedByClose) {
@@ -445,6 +482,10 @@ TEST_F(Updater, RefusesEveryPackageThatFailsVerificationAndReplacesNothing) {
        "signed for the platform windows-x86_64"},
       {"a trusted comment without version and platform", "signed.bin", signed_as("build of signed.bin"),
        "not of the form \"version:<version> platform:<platform>\""},
+      {"another field name for the version", "signed.bin",
+       signed_as("release:0.2.0 platform:" + std::string(update_platform_key)), "not of the form"},
+      {"another field name for the platform", "signed.bin", signed_as("version:0.2.0 system:" +
+       std::string(update_platform_key)), "not of the form"},
       {"the fields in the other order", "signed.bin",
        signed_as("platform:" + std::string(update_platform_key) + " version:0.2.0"), "not of the form"},
       {"a field more", "signed.bin", signed_as(Environment::identity("0.2.0") + " channel:stable"),

@@ -66,6 +66,14 @@ WebKitUserContentManager* content_with(const std::vector<std::string>& scripts) 
   return content;
 }
 
+// A link of the page to a document it made itself (blob:, data:) is saved,
+// never shown: that is what such a link's download attribute asks for, and
+// no page of that kind may be in the window.
+bool is_page_made_link(WebKitNavigationAction* action, std::string_view url) {
+  return webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+         (url.starts_with("blob:") || url.starts_with("data:"));
+}
+
 }  // namespace
 
 BrowserWindow::BrowserWindow(const WindowSettings& settings, WebKitWebContext* context,
@@ -185,8 +193,12 @@ gboolean BrowserWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
       WebKitNavigationAction* action =
           webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const bool user = webkit_navigation_action_is_user_gesture(action) != FALSE;
-      if (const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)))
-        (void)self.events_.on_navigation(self.label_, NavigationRequest{uri, NavigationKind::NewWindow, user});
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      if (uri && is_page_made_link(action, uri)) {
+        self.save_page_made(decision, uri);
+        return TRUE;
+      }
+      if (uri) (void)self.events_.on_navigation(self.label_, NavigationRequest{uri, NavigationKind::NewWindow, user});
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
@@ -207,6 +219,7 @@ void BrowserWindow::decide_navigation(WebKitNavigationPolicyDecision* decision) 
     if (allowed) webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
     else webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
   };
+  if (is_page_made_link(action, url)) return save_page_made(WEBKIT_POLICY_DECISION(decision), url);
   if (std::optional<NavigationKind> kind = known_kind(request, url))
     return decide(events_.on_navigation(label_, NavigationRequest{url, *kind, user}));
 
@@ -219,8 +232,12 @@ void BrowserWindow::decide_navigation(WebKitNavigationPolicyDecision* decision) 
   // the network can be held; anything else the guard cancels in the page too.
   const bool web_address = url.starts_with("https:") || url.starts_with("http:");
   if (user || !web_address) return decide(false);
-  hold(url);
-  decide(true);
+  decide(hold(url));
+}
+
+void BrowserWindow::save_page_made(WebKitPolicyDecision* decision, const std::string& url) {
+  if (events_.on_page_download(label_, url)) webkit_policy_decision_download(decision);
+  else webkit_policy_decision_ignore(decision);
 }
 
 // A redirect's request carries the fetch metadata that says where it loads;
@@ -233,12 +250,13 @@ std::optional<NavigationKind> BrowserWindow::known_kind(WebKitURIRequest* reques
   return std::string_view(destination) == "document" ? NavigationKind::TopLevel : NavigationKind::SubFrame;
 }
 
-void BrowserWindow::hold(const std::string& url) {
-  holds_.hold(url);
+bool BrowserWindow::hold(const std::string& url) {
+  if (!holds_.hold(url)) return false;
   // Sent ahead of the decision, so the web process knows it before the request.
   webkit_web_view_send_message_to_page(
       view_, webkit_user_message_new(hold_navigation_message, g_variant_new_string(url.c_str())), nullptr, nullptr,
       nullptr);
+  return true;
 }
 
 void BrowserWindow::settle_hold(const std::string& url, bool top_level) {
@@ -254,8 +272,15 @@ void BrowserWindow::settle_hold(const std::string& url, bool top_level) {
 gboolean BrowserWindow::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
   auto& self = *static_cast<BrowserWindow*>(data);
   GVariant* parameters = webkit_user_message_get_parameters(message);
-  if (std::string_view(webkit_user_message_get_name(message)) != held_navigation_message || !parameters ||
-      !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sb)")))
+  const std::string_view name = webkit_user_message_get_name(message);
+  if (name == frame_document_message && parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(bs)"))) {
+    gboolean page = FALSE;
+    const gchar* origin = nullptr;
+    g_variant_get(parameters, "(b&s)", &page, &origin);
+    self.origins_.document(page != FALSE, origin);
+    return TRUE;
+  }
+  if (name != held_navigation_message || !parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sb)")))
     return FALSE;
   const gchar* uri = nullptr;
   gboolean top_level = FALSE;
@@ -282,6 +307,8 @@ void BrowserWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoin
       break;
     case WEBKIT_LOAD_COMMITTED:
       self.holds_.page_committed();
+      webkit_web_view_send_message_to_page(self.view_, webkit_user_message_new(forget_holds_message, nullptr),
+                                           nullptr, nullptr, nullptr);
       if (self.holds_.take_kept_started()) self.report_load(PageLoadPhase::Started);
       break;
     case WEBKIT_LOAD_FINISHED: {
@@ -346,7 +373,7 @@ gboolean BrowserWindow::on_permission_request(WebKitWebView*, WebKitPermissionRe
   if (asked.empty()) return FALSE;  // the engine's default: denied
   using Held = GObjectPtr<WebKitPermissionRequest>;
   auto held = std::make_shared<Held>(Held::share(request));
-  self.events_.on_permission_request(self.label_, asked, [held](bool allowed) {
+  self.events_.on_permission_request(self.label_, self.origins_.requester(), asked, [held](bool allowed) {
     if (allowed) webkit_permission_request_allow(held->get());
     else webkit_permission_request_deny(held->get());
   });

@@ -19,6 +19,7 @@
 #include "host/core/backend.h"
 #include "host/backends/gtk/find_bar.h"
 #include "host/backends/gtk/link_status.h"
+#include "host/backends/gtk/frame_origins.h"
 #include "host/backends/gtk/navigation_holds.h"
 
 namespace zun::host::gtk {
@@ -52,8 +53,9 @@ class BrowserWindow {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
   void decide_navigation(WebKitNavigationPolicyDecision* decision);
   [[nodiscard]] bool decide_response(WebKitResponsePolicyDecision* decision);
+  void save_page_made(WebKitPolicyDecision* decision, const std::string& url);
   [[nodiscard]] std::optional<NavigationKind> known_kind(WebKitURIRequest* request, const std::string& url);
-  void hold(const std::string& url);
+  [[nodiscard]] bool hold(const std::string& url);
   void settle_hold(const std::string& url, bool top_level);
   static gboolean on_user_message(WebKitWebView*, WebKitUserMessage*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
@@ -84,6 +86,7 @@ class BrowserWindow {
   bool zoom_ = false;
   double wheel_delta_ = 0;  // smooth scrolling sums up to whole zoom steps
   NavigationHolds holds_;
+  FrameOrigins origins_;  // who may have asked for a permission
 };
 
 }  // namespace zun::host::gtk

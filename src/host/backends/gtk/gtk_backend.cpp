@@ -244,9 +244,10 @@ std::filesystem::path GtkBackend::downloads_folder() const {
 void GtkBackend::show_in_folder(const std::filesystem::path& file) { desktop_.show_in_folder(file); }
 
 void GtkBackend::ask_permission(const std::string& label, const std::string& origin,
-                                const std::vector<Permission>& asked, std::function<void(bool)> answer) {
+                                const std::vector<Permission>& asked,
+                                std::function<void(PermissionAnswer)> answer) {
   BrowserWindow* window = find(label);
-  if (!window) return answer(false);
+  if (!window) return answer(PermissionAnswer::Dismissed);
   ask_in_dialog(window->window(), origin, asked, std::move(answer));
 }
 

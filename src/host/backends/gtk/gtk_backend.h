@@ -75,7 +75,7 @@ class GtkBackend final : public Backend {
   [[nodiscard]] std::filesystem::path downloads_folder() const override;
   void show_in_folder(const std::filesystem::path& file) override;
   void ask_permission(const std::string& label, const std::string& origin, const std::vector<Permission>& asked,
-                      std::function<void(bool)> answer) override;
+                      std::function<void(PermissionAnswer)> answer) override;
   // GTK has no system icon metric; the desktop's usual icon size stands in.
   [[nodiscard]] int system_icon_width() const override { return 32; }
   [[nodiscard]] int system_icon_height() const override { return 32; }

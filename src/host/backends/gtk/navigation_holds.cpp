@@ -6,13 +6,9 @@
 namespace zun::host::gtk {
 namespace {
 
-// A page that starts far more loads than it finishes must not grow the lists.
-constexpr std::size_t most_kept = 64;
-
-void add_bounded(std::vector<std::string>& list, std::string url) {
-  if (list.size() == most_kept) list.erase(list.begin());
-  list.push_back(std::move(url));
-}
+// A page that starts far more loads than it finishes must not grow the list
+// of own loads; one forgotten is merely held or refused like any other.
+constexpr std::size_t most_own_loads = 64;
 
 bool take(std::vector<std::string>& list, std::string_view url) {
   auto found = std::find(list.begin(), list.end(), url);
@@ -23,11 +19,19 @@ bool take(std::vector<std::string>& list, std::string_view url) {
 
 }  // namespace
 
-void NavigationHolds::expect_own_load(std::string url) { add_bounded(own_loads_, std::move(url)); }
+void NavigationHolds::expect_own_load(std::string url) {
+  if (own_loads_.size() == most_own_loads) own_loads_.erase(own_loads_.begin());
+  own_loads_.push_back(std::move(url));
+}
 
 bool NavigationHolds::take_own_load(std::string_view url) { return take(own_loads_, url); }
 
-void NavigationHolds::hold(std::string url) { add_bounded(held_, std::move(url)); }
+// A full list refuses: dropping an old hold instead would let its response load.
+bool NavigationHolds::hold(std::string url) {
+  if (held_.size() == most_held) return false;
+  held_.push_back(std::move(url));
+  return true;
+}
 
 bool NavigationHolds::release(std::string_view url) { return take(held_, url); }
 

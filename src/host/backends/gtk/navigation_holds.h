@@ -9,6 +9,7 @@
 //   Started is kept back while a hold is open and dropped with the load, and
 //   only once that load has ended does the navigation meet the host, so that
 //   whatever the guard puts into the page lands in the page as it was.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,7 +23,9 @@ class NavigationHolds {
   // True once for each expected URL.
   [[nodiscard]] bool take_own_load(std::string_view url);
 
-  void hold(std::string url);
+  // False when the hold cannot be recorded (too many are open): the
+  // navigation must then be refused, never let through unheld.
+  [[nodiscard]] bool hold(std::string url);
   // True when the URL was held (and is not any more).
   [[nodiscard]] bool release(std::string_view url);
 
@@ -41,8 +44,12 @@ class NavigationHolds {
   // when the load has moved on (committed or finished) and so is a real one.
   [[nodiscard]] bool take_started_when_unheld();
   [[nodiscard]] bool take_kept_started();
-  // A new page committed: what was expected or held for the old one is moot.
+  // A new page committed: what was expected or held for the old one is moot
+  // (the window tells the web process so too).
   void page_committed();
+
+  // How many holds may be open at once.
+  static constexpr std::size_t most_held = 64;
 
  private:
   std::vector<std::string> own_loads_;

@@ -6,18 +6,28 @@
 namespace zun::host::gtk {
 namespace {
 
-using Answer = std::function<void(bool)>;
+using Answer = std::function<void(PermissionAnswer)>;
+
+// Escape and the window's close give GTK_RESPONSE_DELETE_EVENT; a dialog
+// destroyed with its window gives GTK_RESPONSE_NONE.
+PermissionAnswer answer_of(gint response) {
+  switch (response) {
+    case GTK_RESPONSE_ACCEPT: return PermissionAnswer::Allowed;
+    case GTK_RESPONSE_REJECT: return PermissionAnswer::Denied;
+    default: return PermissionAnswer::Dismissed;
+  }
+}
 
 void on_response(GtkDialog* dialog, gint response, gpointer data) {
   auto* answer = static_cast<Answer*>(data);
-  (*answer)(response == GTK_RESPONSE_ACCEPT);
+  (*answer)(answer_of(response));
   gtk_widget_destroy(GTK_WIDGET(dialog));  // frees the answer with the handler's data
 }
 
 }  // namespace
 
 void ask_in_dialog(GtkWindow* parent, const std::string& origin, const std::vector<Permission>& asked,
-                   std::function<void(bool)> answer) {
+                   std::function<void(PermissionAnswer)> answer) {
   const auto flags = static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT);
   GtkWidget* dialog = gtk_message_dialog_new(parent, flags, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
                                              permission_question(origin, asked).c_str());

@@ -180,7 +180,8 @@ bool TestBackend::report_navigation(const std::string& label, const NavigationRe
 bool TestBackend::reload(const std::string& label) { return static_cast<bool>(record("reload", label, "")); }
 
 void TestBackend::ask_permission(const std::string& label, const std::string& origin,
-                                 const std::vector<Permission>& asked, std::function<void(bool)> answer) {
+                                 const std::vector<Permission>& asked,
+                                 std::function<void(PermissionAnswer)> answer) {
   static constexpr const char* names[] = {"camera", "microphone", "screen", "location"};
   std::string what;
   for (Permission permission : asked) {
@@ -192,15 +193,15 @@ void TestBackend::ask_permission(const std::string& label, const std::string& or
   permission_answers_.push_back(std::move(answer));
 }
 
-void TestBackend::answer_permission_question(bool allowed) {
-  std::function<void(bool)> answer;
+void TestBackend::answer_permission_question(PermissionAnswer given) {
+  std::function<void(PermissionAnswer)> answer;
   {
     std::lock_guard lock(mutex_);
     if (permission_answers_.empty()) return;
     answer = std::move(permission_answers_.front());
     permission_answers_.pop_front();
   }
-  answer(allowed);
+  answer(given);
 }
 
 bool TestBackend::evaluate_script(const std::string& label, const std::string& script) {

@@ -63,7 +63,7 @@ class TestBackend final : public Backend {
   // top-level one that may then becomes the window's current URL.
   bool report_navigation(const std::string& label, const NavigationRequest& request);
   // Answers the oldest permission question put to the user, if one is open.
-  void answer_permission_question(bool allowed);
+  void answer_permission_question(PermissionAnswer answer);
   // The backend's own scriptable toast runtime, unless a test installs another.
   void set_toast_runtime(ToastRuntime* runtime) { toast_runtime_ = runtime; }
   [[nodiscard]] TestToastRuntime& default_toast_runtime() { return default_toast_runtime_; }
@@ -99,7 +99,7 @@ class TestBackend final : public Backend {
   std::filesystem::path downloads_folder() const override { return downloads_folder_; }
   void show_in_folder(const std::filesystem::path& file) override;
   void ask_permission(const std::string& label, const std::string& origin, const std::vector<Permission>& asked,
-                      std::function<void(bool)> answer) override;
+                      std::function<void(PermissionAnswer)> answer) override;
   int system_icon_width() const override { return icon_width_; }
   int system_icon_height() const override { return icon_height_; }
   std::optional<RgbaImage> load_icon_resource(int width, int height) const override;
@@ -132,7 +132,7 @@ class TestBackend final : public Backend {
   std::vector<std::string> sent_;
   std::filesystem::path data_folder_;
   std::filesystem::path downloads_folder_;
-  std::deque<std::function<void(bool)>> permission_answers_;
+  std::deque<std::function<void(PermissionAnswer)>> permission_answers_;
   TestToastRuntime default_toast_runtime_;
   ToastRuntime* toast_runtime_ = &default_toast_runtime_;
 };

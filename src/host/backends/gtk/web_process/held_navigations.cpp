@@ -1,5 +1,6 @@
 // The program's web-process extension, loaded by WebKit into every content
-// process of the web context. It stops the requests of held navigations
+// process of the web context. It reports the frames' origins
+// (frame_documents.cpp) and stops the requests of held navigations
 // (web_process_messages.h): the window names a held URL before it lets the
 // navigation start; when that navigation's request is about to be sent, it is
 // rewritten to a URL that fails at once, and the window hears whether the
@@ -11,10 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include "host/backends/gtk/web_process/frame_documents.h"
 #include "host/backends/gtk/web_process_messages.h"
 
 namespace {
 
+using zun::host::gtk::forget_holds_message;
 using zun::host::gtk::held_navigation_message;
 using zun::host::gtk::held_request_uri;
 using zun::host::gtk::hold_navigation_message;
@@ -25,8 +28,6 @@ struct HeldUrls {
 };
 
 constexpr const char* held_key = "zun-held-urls";
-// Held URLs whose request never came (the frame went away) are dropped first.
-constexpr std::size_t most_held = 64;
 
 HeldUrls& held_of(WebKitWebPage* page) {
   return *static_cast<HeldUrls*>(g_object_get_data(G_OBJECT(page), held_key));
@@ -56,12 +57,18 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitU
   return FALSE;
 }
 
+// The window bounds the holds (it refuses a navigation it cannot hold) and
+// says when they are moot, so this list is exactly the window's.
 gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
-  if (std::string_view(webkit_user_message_get_name(message)) != hold_navigation_message) return FALSE;
+  const std::string_view name = webkit_user_message_get_name(message);
+  std::vector<std::string>& urls = held_of(page).urls;
+  if (name == forget_holds_message) {
+    urls.clear();
+    return TRUE;
+  }
+  if (name != hold_navigation_message) return FALSE;
   GVariant* parameters = webkit_user_message_get_parameters(message);
   if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) return TRUE;
-  std::vector<std::string>& urls = held_of(page).urls;
-  if (urls.size() == most_held) urls.erase(urls.begin());
   urls.emplace_back(g_variant_get_string(parameters, nullptr));
   return TRUE;
 }
@@ -78,4 +85,5 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
+  zun::host::gtk::report_frame_documents();
 }
