@@ -169,7 +169,8 @@ TEST_F(DownloadFlow, ADownloadTheDiskCannotTakeIsAnnouncedAsFailed) {
   test::write_file(temp.path() / "Downloads", "a file where the folder should be");
   app.backend().set_downloads_folder(temp.path() / "Downloads");
   EXPECT_FALSE(start("../report\xE2\x80\xAE" "txt.exe"));
-  EXPECT_EQ(notice(), notification_toast_xml(download_failed_title, "reporttxt.exe"));
+  EXPECT_EQ(notice(), notification_toast_xml(download_failed_title,
+                                             download_notice_body(temp.path() / "Downloads" / "reporttxt.exe")));
 
   const auto folder = temp.path() / "names";
   app.backend().set_downloads_folder(folder);
@@ -177,7 +178,7 @@ TEST_F(DownloadFlow, ADownloadTheDiskCannotTakeIsAnnouncedAsFailed) {
   for (unsigned number = 1; number <= 9999; ++number)
     test::write_file(folder / numbered_download_name("report.txt", number), "");
   EXPECT_FALSE(start("report.txt"));  // every numbered name is taken
-  EXPECT_EQ(notice(), notification_toast_xml(download_failed_title, "report.txt"));
+  EXPECT_EQ(notice(), notification_toast_xml(download_failed_title, download_notice_body(folder / "report.txt")));
 }
 
 // A page's own documents: a blob: URL of a site the window may show, and a
