@@ -6,8 +6,10 @@ import unittest
 
 from harness import SERVICE_ORIGIN, BusStandIn, DesktopTestCase, wait_for
 
-ENGLISH = {"dialog": "Permission request", "finished": "Download finished", "failed": "Download failed"}
-KOREAN = {"dialog": "권한 요청", "finished": "다운로드했어요", "failed": "다운로드하지 못했어요"}
+ENGLISH = {"dialog": "Permission request", "finished": "Download finished", "failed": "Download failed",
+           "file": "{name} in {folder}"}
+KOREAN = {"dialog": "권한 요청", "finished": "다운로드했어요", "failed": "다운로드하지 못했어요",
+          "file": "{folder} 폴더의 {name}"}
 
 
 class LanguagesTest(DesktopTestCase):
@@ -37,7 +39,10 @@ class LanguagesTest(DesktopTestCase):
             wait_for("the finished notice", lambda: len(notices()) == 1)
             self.service.queue(kind="click", href=SERVICE_ORIGIN + "/web/broken-download?name=big.bin")
             wait_for("the failure notice", lambda: len(notices()) == 2)
-            self.assertEqual(notices(), [(texts["finished"], "report.txt"), (texts["failed"], "big.bin")])
+            # No Downloads folder is set: the files go to the home folder.
+            def file(name):
+                return texts["file"].format(name=name, folder=desktop.home)
+            self.assertEqual(notices(), [(texts["finished"], file("report.txt")), (texts["failed"], file("big.bin"))])
 
             # The dialog by its title; its Allow button keeps Alt+A in every language.
             self.service.queue(kind="ping")

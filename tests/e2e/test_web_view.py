@@ -197,7 +197,7 @@ class WebViewTest(DesktopTestCase):
         wait_for("every notice", lambda: len(notices()) == 8)
         for name, body in made.items():
             self.assertEqual((downloads / name).read_bytes(), body, name)
-        self.assertEqual(sorted(notices()[4:]), sorted(("Download finished", name) for name in made))
+        self.assertEqual(sorted(notices()[4:]), sorted(("Download finished", in_downloads(name)) for name in made))
         self.assertEqual([r["instance"] for r in self.service.reports_of("save_page")], [saving], "the page stayed")
         self.assertEqual(desktop.opened_urls(), [])
 
@@ -213,7 +213,7 @@ class WebViewTest(DesktopTestCase):
         self.service.queue(kind="click", href=SERVICE_ORIGIN + "/web/download?name=report.txt")
         wait_for("the failure notice", lambda: notifications.records(lambda r: r.get("call") == "Notify"))
         self.assertEqual([(r["summary"], r["body"]) for r in notifications.records(lambda r: r.get("call") == "Notify")],
-                         [("Download failed", "report.txt")])
+                         [("Download failed", f"report.txt in {home / 'Downloads'}")])
 
     # ---- permissions ----
     def test_the_services_request_asks_once_and_an_apex_frames_request_is_refused(self):
