@@ -104,7 +104,17 @@ foreach(size IN LISTS zun_icon_sizes)
        /usr/share/icons/hicolor/${size}x${size} /usr/share/icons/hicolor/${size}x${size}/apps)
 endforeach()
 list(APPEND CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/icons /usr/share/icons/hicolor
-     /usr/share/man /usr/share/man/man1 /usr/share/doc /usr/share/applications /usr/lib)
+     /usr/share/man /usr/share/man/man1 /usr/share/doc /usr/share/applications /usr/lib
+     /usr/${CMAKE_INSTALL_LOCALEDIR})
+# Each catalog is marked with its language, so that a system that keeps only
+# some languages installs only theirs.
+file(GLOB zun_rpm_catalogs ${PROJECT_SOURCE_DIR}/po/*.po)
+foreach(catalog IN LISTS zun_rpm_catalogs)
+  get_filename_component(language ${catalog} NAME_WE)
+  set(folder /usr/${CMAKE_INSTALL_LOCALEDIR}/${language})
+  list(APPEND CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION ${folder} ${folder}/LC_MESSAGES)
+  list(APPEND CPACK_RPM_USER_FILELIST "%lang(${language}) ${folder}/LC_MESSAGES/tnw-zun-desktop.mo")
+endforeach()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)
