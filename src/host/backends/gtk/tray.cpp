@@ -56,6 +56,7 @@ struct Tray::Icon {
   GObjectPtr<AppIndicator> indicator;
   std::optional<RgbaImage> image;  // the plain image, when the icon has one of its own
   std::string plain_icon;          // the indicator's icon without overlay: a file or a theme name
+  std::optional<RgbaImage> overlay;  // the overlay the icon shows now, if any
   GtkWidget* menu = nullptr;  // owned through a sunk floating reference
   ~Icon() {
     if (menu) gtk_widget_destroy(menu);
@@ -134,8 +135,11 @@ Status Tray::set_title(const std::string& tray_id, const std::string& text) {
   return success();
 }
 
+// The unread count changes often while its dot stays the same: the icon file
+// is written again only when the overlay itself changes.
 void Tray::set_overlay(const RgbaImage* overlay) {
   for (auto& [id, icon] : icons_) {
+    if (overlay ? icon->overlay == *overlay : !icon->overlay) continue;
     std::string shown = icon->plain_icon;
     if (overlay) {
       // Without an image of its own the icon is the overlay alone.
@@ -145,6 +149,7 @@ void Tray::set_overlay(const RgbaImage* overlay) {
       shown = file.value();
     }
     app_indicator_set_icon_full(icon->indicator.get(), shown.c_str(), nullptr);
+    icon->overlay = overlay ? std::optional<RgbaImage>(*overlay) : std::nullopt;
   }
 }
 
