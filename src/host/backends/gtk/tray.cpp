@@ -1,7 +1,6 @@
 #include "host/backends/gtk/tray.h"
 
 #include <gtk/gtk.h>
-#include <libayatana-appindicator/app-indicator.h>
 
 #include <optional>
 #include <set>
@@ -11,6 +10,7 @@
 #include "host/backends/gtk/native_handles.h"
 #include "host/backends/gtk/overlay.h"
 #include "host/backends/gtk/pixbuf.h"
+#include "host/backends/gtk/tray_indicator.h"
 #include "host/backends/gtk/user_folders.h"
 
 namespace zun::host::gtk {
@@ -104,7 +104,7 @@ Status Tray::create_icon(const TrayIconSpec& spec) {
   auto entry = std::make_unique<Icon>();
   entry->image = spec.image;
   entry->plain_icon = icon;
-  entry->indicator.reset(app_indicator_new(spec.id.c_str(), icon.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS));
+  entry->indicator.reset(new_tray_indicator(spec.id.c_str(), icon.c_str()));
   if (!entry->indicator) return fail("cannot create the tray icon");
   entry->menu = gtk_menu_new();
   g_object_ref_sink(entry->menu);

@@ -1,7 +1,8 @@
 #pragma once
-// Tray icons as StatusNotifierItems (libayatana-appindicator3). The indicator's
-// title is what panels show as its tooltip; many panels show no tooltip, so
-// the unread state is drawn into the icon as well.
+// Tray icons as StatusNotifierItems (libayatana-appindicator3), or in an XEMBED
+// system tray (tray_indicator.h). The indicator's title is what panels show as
+// its tooltip; many panels show no tooltip, so the unread state is drawn into
+// the icon as well.
 #include <functional>
 #include <map>
 #include <memory>
