@@ -1,8 +1,11 @@
-// The window chrome's decisions that need no display: what the find bar says
-// and which colour preference wins.
+// The window chrome's decisions that need no display: what the find bar says,
+// which colour preference wins and what the context menu offers.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "host/backends/gtk/color_scheme.h"
+#include "host/backends/gtk/context_menu.h"
 #include "host/backends/gtk/find_text.h"
 
 namespace zun::host::gtk {
@@ -44,6 +47,34 @@ TEST(ColorPreference, ThePortalDecidesWhenItStatesAPreferenceElseTheTheme) {
                                       << item.theme_dark);
     EXPECT_EQ(prefers_dark(item.portal, item.theme_dark), item.dark);
   }
+}
+
+TEST(ContextMenu, OffersNothingThatWouldOpenAWindow) {
+  // A link's, an image's and a frame's items as the engine makes them, and one of our own.
+  WebKitContextMenu* menu = webkit_context_menu_new();
+  for (WebKitContextMenuAction action :
+       {WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK, WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW,
+        WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK, WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD,
+        WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD,
+        WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW,
+        WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_RELOAD,
+        WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT})
+    webkit_context_menu_append(menu, webkit_context_menu_item_new_from_stock_action(action));
+  webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
+  GSimpleAction* own = g_simple_action_new("own", nullptr);
+  webkit_context_menu_append(menu, webkit_context_menu_item_new_from_gaction(G_ACTION(own), "Own", nullptr));
+  g_object_unref(own);
+
+  remove_window_opening_items(menu);
+  std::vector<WebKitContextMenuAction> left;
+  for (GList* node = webkit_context_menu_get_items(menu); node; node = node->next)
+    left.push_back(webkit_context_menu_item_get_stock_action(static_cast<WebKitContextMenuItem*>(node->data)));
+  EXPECT_EQ(left, (std::vector<WebKitContextMenuAction>{
+                      WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK, WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK,
+                      WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD,
+                      WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD, WEBKIT_CONTEXT_MENU_ACTION_RELOAD,
+                      WEBKIT_CONTEXT_MENU_ACTION_NO_ACTION, WEBKIT_CONTEXT_MENU_ACTION_CUSTOM}));
+  g_object_unref(menu);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "host/backends/gtk/context_menu.h"
 #include "host/backends/gtk/gobject_ptr.h"
 #include "host/backends/gtk/load_failure.h"
 #include "host/backends/gtk/page_print.h"
@@ -18,13 +19,6 @@ namespace {
 // The mouse's back and forward buttons, as X and Wayland number them.
 constexpr guint back_button = 8;
 constexpr guint forward_button = 9;
-
-// Context-menu items that would open a window: this program has one window,
-// so they would do nothing.
-constexpr std::array<WebKitContextMenuAction, 6> window_opening_actions = {
-    WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT,       WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW,
-    WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW,
-    WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW};
 
 // The zoom levels a browser user knows; keyboard and wheel step along them.
 constexpr std::array<double, 15> zoom_levels = {0.3, 0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1,
@@ -380,21 +374,9 @@ gboolean BrowserWindow::on_permission_request(WebKitWebView*, WebKitPermissionRe
   return TRUE;
 }
 
-// The menu offers only what does something here. A new window never opens,
-// so the items that ask for one go. With developer extras off the engine
-// leaves the inspector out already; it is taken out all the same so that no
-// setting can bring it back.
 gboolean BrowserWindow::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
                                         gpointer) {
-  GList* items = g_list_copy(webkit_context_menu_get_items(menu));
-  for (GList* node = items; node; node = node->next) {
-    auto* item = static_cast<WebKitContextMenuItem*>(node->data);
-    const WebKitContextMenuAction action = webkit_context_menu_item_get_stock_action(item);
-    if (std::find(window_opening_actions.begin(), window_opening_actions.end(), action) !=
-        window_opening_actions.end())
-      webkit_context_menu_remove(menu, item);
-  }
-  g_list_free(items);
+  remove_window_opening_items(menu);
   return FALSE;
 }
 
