@@ -1,5 +1,6 @@
 #include "host/backends/gtk/tray_indicator.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 // GtkStatusIcon is deprecated, and it is still the only way into an XEMBED tray.
@@ -49,6 +50,9 @@ void on_popup_menu(GtkStatusIcon* icon, guint, guint, gpointer indicator) { on_c
 // Never renamed (gtk_status_icon_set_name): GTK unrealizes a realized status
 // icon to rename it and shows it again, which unbalances its toplevel updates.
 GtkStatusIcon* make_status_icon(AppIndicator* indicator) {
+  // XEMBED trays are X11's; on Wayland GTK makes a status icon with no window
+  // that warns at every image it is given.
+  if (!GDK_IS_X11_DISPLAY(gdk_display_get_default())) return nullptr;
   GtkStatusIcon* icon = gtk_status_icon_new();
   show_icon(indicator, icon);
   show_title(indicator, icon);

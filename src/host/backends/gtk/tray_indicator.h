@@ -1,6 +1,6 @@
 #pragma once
 // The tray icon's indicator: a StatusNotifierItem where the panel hosts them,
-// else a GtkStatusIcon in the desktop's XEMBED system tray.
+// else, on X11, a GtkStatusIcon in the desktop's XEMBED system tray.
 //
 // The status icon is the program's own, not libayatana-appindicator's: the
 // library's renames its tray icon after GTK has realized it, which makes GTK
