@@ -52,11 +52,22 @@ class WebViewTest(DesktopTestCase):
 
     # ---- website data ----
     def test_sign_in_and_site_data_survive_a_restart_in_the_applications_folders(self):
+        # Closed by the user, or ended by the session (logout, shutdown: SIGTERM) right after the
+        # page stored its data: either way a clean end, with nothing lost.
+        for ending in ("close", "SIGTERM"):
+            with self.subTest(ending=ending):
+                first = self._site_data_across_a_restart(ending)
+        self._site_data_in_the_applications_folders(first)
+
+    def _site_data_across_a_restart(self, ending):
         first = self.start()
         self.wait_for_report("desktop_ready")
         page = self.open_page("/web/cookie", "cookie_page")
         self.assertEqual((page["received"], page["stored"], page["indexed"], page["cached"]), ("", None, None, True))
-        first.close_window()
+        if ending == "close":
+            first.close_window()
+        else:
+            first.process.send_signal(signal.SIGTERM)
         self.assertEqual(first.process.wait(timeout=15), 0)
 
         second = self.start(home=first.home)
@@ -64,6 +75,10 @@ class WebViewTest(DesktopTestCase):
         page = self.open_page("/web/cookie", "cookie_page")
         self.assertIn(web_view_pages.SESSION_COOKIE, page["received"], "the cookie came back after the restart")
         self.assertEqual((page["stored"], page["indexed"]), ("kept", "kept"))
+        second.stop()
+        return first
+
+    def _site_data_in_the_applications_folders(self, first):
 
         data = first.home / ".local/share" / APP_IDENTIFIER
         cache = first.home / ".cache" / APP_IDENTIFIER

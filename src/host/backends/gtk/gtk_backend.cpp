@@ -1,7 +1,9 @@
 #include "host/backends/gtk/gtk_backend.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string_view>
 
@@ -98,6 +100,16 @@ int GtkBackend::run() {
   queue_on_main_context([this] { events_->on_ready(); }, G_PRIORITY_HIGH);
   // Only a running instance listens, and only once its window is under way.
   queue_on_main_context([this] { system_events_.start(); }, G_PRIORITY_DEFAULT_IDLE);
+  // The session's end (logout, shutdown), a closed terminal or Ctrl+C ends the
+  // program as Quit does: the loop ends and the web context writes its data out.
+  for (int signal : {SIGTERM, SIGHUP, SIGINT})
+    g_unix_signal_add(
+        signal,
+        [](gpointer self) {
+          static_cast<GtkBackend*>(self)->exit(0);
+          return G_SOURCE_REMOVE;
+        },
+        this);
   if (!exit_requested_) g_main_loop_run(loop_);
   loop_ended_ = true;
   return exit_code_;
