@@ -1,5 +1,5 @@
 """What the window gives every user of a browser tab: find on the page, print,
-reload, back and forward, the address of the link under the pointer, the
+reload, back and forward, full screen, the address of the link under the pointer, the
 desktop's colour preference, and a notification's click that brings the
 window forward. The start itself prints no GTK or GLib warning."""
 import pathlib
@@ -92,7 +92,7 @@ class WindowChromeTest(DesktopTestCase):
         desktop.screenshot_showing("window-chrome-find-closed", lambda path: self.is_page_blue(desktop, path, *TOP))
 
     # ---- reload, back and forward ----
-    def test_reload_back_and_forward_keys_and_buttons(self):
+    def test_reload_back_forward_and_full_screen_keys_and_buttons(self):
         desktop, shown = self.start_on_page()
         self.assertFalse(shown["dark"], "without a portal, the theme's light")
         for keys in ("F5", "ctrl+r", "shift+F5", "ctrl+shift+r"):
@@ -116,6 +116,19 @@ class WindowChromeTest(DesktopTestCase):
                         desktop.press(keys)
                     self.page_shown(page, shown)
         self.assertEqual(desktop.opened_urls(), [], "every page stayed in the window")
+
+        # F11 puts the window in full screen and takes it out again; the page stays.
+        def fullscreen():
+            state = subprocess.run(["xprop", "-id", desktop.window(), "_NET_WM_STATE"], capture_output=True,
+                                   text=True).stdout
+            return "_NET_WM_STATE_FULLSCREEN" in state
+        served = self.served(SECOND)
+        desktop.press("F11")
+        wait_for("full screen", fullscreen)
+        wait_for("the window over the whole screen", lambda: desktop.geometry()[2:] == (1600, 1000))
+        desktop.press("F11")
+        wait_for("the window back from full screen", lambda: not fullscreen())
+        self.assertEqual(self.served(SECOND), served)
 
     def test_reload_on_the_offline_page_is_no_retry(self):
         desktop = self.start(mode="never-ready")

@@ -112,6 +112,14 @@ void BrowserWindow::go_through_history(bool back) {
   else webkit_web_view_go_forward(view_);
 }
 
+void BrowserWindow::toggle_fullscreen() {
+  GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (shown && (gdk_window_get_state(shown) & GDK_WINDOW_STATE_FULLSCREEN))
+    gtk_window_unfullscreen(window_);
+  else
+    gtk_window_fullscreen(window_);
+}
+
 void BrowserWindow::build_window(const WindowSettings& settings) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, settings.title.c_str());
@@ -400,6 +408,10 @@ bool BrowserWindow::browser_key(const GdkEventKey& key) {
     case GDK_KEY_F5:
       if (without_shift != 0 && without_shift != GDK_CONTROL_MASK) return false;
       reload(shift || without_shift == GDK_CONTROL_MASK);
+      return true;
+    case GDK_KEY_F11:
+      if (modifiers != 0) return false;
+      toggle_fullscreen();
       return true;
     case GDK_KEY_Back:
     case GDK_KEY_Forward:

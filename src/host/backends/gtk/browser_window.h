@@ -44,6 +44,8 @@ class BrowserWindow {
   void reload(bool bypass_cache = false);
   // Back (or forward) one page of the history, when there is one.
   void go_through_history(bool back);
+  // Into full screen, or out of it when the window is already there.
+  void toggle_fullscreen();
 
  private:
   void build_window(const WindowSettings& settings);
