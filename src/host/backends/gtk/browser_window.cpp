@@ -149,13 +149,11 @@ void BrowserWindow::build_view(const WindowSettings& settings, WebKitWebContext*
   webkit_web_view_set_background_color(view_, &background);
   g_object_set_data_full(G_OBJECT(view_), "zun-label", g_strdup(label_.c_str()), g_free);
   check_spelling_from_first_input(view_);
-  // The find bar above the page; the page with its link status below it.
-  find_bar_ = std::make_unique<FindBar>(view_);
+  // The page with its link status; the find bar goes above it when first asked for.
   link_status_ = std::make_unique<LinkStatus>(view_);
-  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_box_pack_start(GTK_BOX(column), find_bar_->widget(), FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(column), link_status_->widget(), TRUE, TRUE, 0);
-  gtk_container_add(GTK_CONTAINER(window_), column);
+  column_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(column_), link_status_->widget(), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window_), column_);
   handle_page_print_requests(view_, window_);
 }
 
@@ -388,6 +386,18 @@ gboolean BrowserWindow::on_context_menu(WebKitWebView*, WebKitContextMenu* menu,
   return FALSE;
 }
 
+// Made at the first find: its entry, icons and icon theme are not on the way
+// to the first page.
+FindBar& BrowserWindow::find_bar() {
+  if (!find_bar_) {
+    find_bar_ = std::make_unique<FindBar>(view_);
+    gtk_box_pack_start(GTK_BOX(column_), find_bar_->widget(), FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(column_), find_bar_->widget(), 0);
+    gtk_widget_show_all(find_bar_->widget());
+  }
+  return *find_bar_;
+}
+
 // Ahead of the focused widget, page or find bar: the window's keys are the browser's.
 gboolean BrowserWindow::on_key_press(GtkWidget*, GdkEventKey* key, gpointer data) {
   auto& self = *static_cast<BrowserWindow*>(data);
@@ -403,7 +413,7 @@ bool BrowserWindow::browser_key(const GdkEventKey& key) {
   switch (keyval) {
     case GDK_KEY_F3:
       if (without_shift != 0) return false;
-      find_bar_->step(shift);
+      find_bar().step(shift);
       return true;
     case GDK_KEY_F5:
       if (without_shift != 0 && without_shift != GDK_CONTROL_MASK) return false;
@@ -429,7 +439,7 @@ bool BrowserWindow::browser_key(const GdkEventKey& key) {
   switch (keyval) {
     case GDK_KEY_f:
       if (shift) return false;
-      find_bar_->open();
+      find_bar().open();
       return true;
     case GDK_KEY_p:
       if (shift) return false;

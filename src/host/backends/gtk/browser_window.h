@@ -77,12 +77,14 @@ class BrowserWindow {
   static void on_destroy(GtkWidget*, gpointer self);
 
   void zoom_by(int steps);
+  FindBar& find_bar();
 
   std::string label_;
   BackendEvents& events_;
   std::function<void()> on_destroyed_;
   GtkWindow* window_ = nullptr;  // owned by GTK's toplevel list until destroyed
   WebKitWebView* view_ = nullptr;
+  GtkWidget* column_ = nullptr;  // the window's child: the find bar above the page
   std::unique_ptr<FindBar> find_bar_;
   std::unique_ptr<LinkStatus> link_status_;
   bool zoom_ = false;

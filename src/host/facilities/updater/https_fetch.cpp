@@ -1,19 +1,50 @@
 #include "host/facilities/updater/https_fetch.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <memory>
-#include <mutex>
 
 namespace zun::host {
 namespace {
 
-struct CurlDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+// libcurl, and with it the TLS and the other libraries it pulls in, is loaded
+// at the first fetch rather than with the program: most runs never check for
+// an update, and loaded at start those libraries cost some 2.5 MiB of every
+// run's memory.
+struct Curl {
+  CURLcode (*global_init)(long);
+  CURL* (*easy_init)();
+  CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
+  CURLcode (*easy_perform)(CURL*);
+  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
+  const char* (*easy_strerror)(CURLcode);
+  void (*easy_cleanup)(CURL*);
 };
-using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
+
+// Never unloaded: curl's global state lives as long as the process.
+Result<const Curl*> load_curl() {
+  static const Result<const Curl*> loaded = []() -> Result<const Curl*> {
+    void* library = dlopen(ZUN_LIBCURL_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (!library) return fail(std::string("the network library could not be loaded: ") + dlerror());
+    static Curl curl;
+    auto find = [library]<typename F>(F*& function, const char* name) {
+      function = reinterpret_cast<F*>(dlsym(library, name));
+      return function != nullptr;
+    };
+    if (!find(curl.global_init, "curl_global_init") || !find(curl.easy_init, "curl_easy_init") ||
+        !find(curl.easy_setopt, "curl_easy_setopt") || !find(curl.easy_perform, "curl_easy_perform") ||
+        !find(curl.easy_getinfo, "curl_easy_getinfo") || !find(curl.easy_strerror, "curl_easy_strerror") ||
+        !find(curl.easy_cleanup, "curl_easy_cleanup"))
+      return fail("the network library lacks a function the updater needs");
+    if (curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return fail("the network library could not be started");
+    return &curl;
+  }();
+  return loaded;
+}
 
 struct Transfer {
+  const Curl* curl = nullptr;
   const FetchOptions* options = nullptr;
   CURL* handle = nullptr;
   std::string body;
@@ -26,7 +57,7 @@ void start_once(Transfer& transfer) {
   transfer.started = true;
   if (!transfer.options->on_start) return;
   curl_off_t length = -1;
-  curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  transfer.curl->easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
   transfer.options->on_start(length >= 0 ? std::optional<std::size_t>(static_cast<std::size_t>(length))
                                          : std::nullopt);
 }
@@ -45,40 +76,41 @@ std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user)
 }
 
 void configure(CURL* handle, const std::string& url, const FetchOptions& options, Transfer& transfer) {
-  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (options.ca_file) curl_easy_setopt(handle, CURLOPT_CAINFO, options.ca_file->c_str());
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 15L);
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(options.limits.total_time.count()));
-  curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.limits.max_bytes));
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM for name look-ups
-  curl_easy_setopt(handle, CURLOPT_USERAGENT, "tnw-zun-desktop updater");
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_data);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+  auto* set = transfer.curl->easy_setopt;
+  set(handle, CURLOPT_URL, url.c_str());
+  set(handle, CURLOPT_PROTOCOLS_STR, "https");
+  set(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  set(handle, CURLOPT_FOLLOWLOCATION, 1L);
+  set(handle, CURLOPT_MAXREDIRS, 5L);
+  set(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  set(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (options.ca_file) set(handle, CURLOPT_CAINFO, options.ca_file->c_str());
+  set(handle, CURLOPT_CONNECTTIMEOUT, 15L);
+  set(handle, CURLOPT_TIMEOUT, static_cast<long>(options.limits.total_time.count()));
+  set(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.limits.max_bytes));
+  set(handle, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM for name look-ups
+  set(handle, CURLOPT_USERAGENT, "tnw-zun-desktop updater");
+  set(handle, CURLOPT_WRITEFUNCTION, on_data);
+  set(handle, CURLOPT_WRITEDATA, &transfer);
 }
 
 }  // namespace
 
 Result<std::string> https_get(const std::string& url, const FetchOptions& options) {
-  static std::once_flag global_init;
-  std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
-  CurlHandle handle(curl_easy_init());
+  auto loaded = load_curl();
+  if (!loaded) return loaded.error();
+  const Curl& curl = *loaded.value();
+  std::unique_ptr<CURL, void (*)(CURL*)> handle(curl.easy_init(), curl.easy_cleanup);
   if (!handle) return fail("the network library could not be started");
-  Transfer transfer{&options, handle.get(), {}, false, false};
+  Transfer transfer{&curl, &options, handle.get(), {}, false, false};
   configure(handle.get(), url, options, transfer);
 
-  CURLcode code = curl_easy_perform(handle.get());
+  CURLcode code = curl.easy_perform(handle.get());
   if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED)
     return fail("the answer is larger than " + std::to_string(options.limits.max_bytes) + " bytes");
-  if (code != CURLE_OK) return fail(curl_easy_strerror(code));
+  if (code != CURLE_OK) return fail(curl.easy_strerror(code));
   long status = 0;
-  curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
+  curl.easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
   if (status < 200 || status > 299) return fail("the server answered HTTP " + std::to_string(status));
   start_once(transfer);  // an empty body still starts and ends
   return std::move(transfer.body);

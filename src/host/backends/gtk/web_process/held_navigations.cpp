@@ -40,12 +40,16 @@ std::string_view header(WebKitURIRequest* request, const char* name) {
 }
 
 gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse*, gpointer) {
-  // Only a navigation's own request: an image of the same address is not held.
-  if (header(request, "Sec-Fetch-Mode") != "navigate") return FALSE;
+  // Every request of the page comes here, each bridge call too, and asking a
+  // request for its headers makes the engine copy them out and back in: the
+  // address is compared first, with nothing held most of the time.
   std::vector<std::string>& urls = held_of(page).urls;
+  if (urls.empty()) return FALSE;
   const char* uri = webkit_uri_request_get_uri(request);
   auto held = std::find(urls.begin(), urls.end(), std::string_view(uri ? uri : ""));
   if (held == urls.end()) return FALSE;
+  // Only a navigation's own request: an image of the same address is not held.
+  if (header(request, "Sec-Fetch-Mode") != "navigate") return FALSE;
   const bool top_level = header(request, "Sec-Fetch-Dest") == "document";
   webkit_web_page_send_message_to_view(
       page, webkit_user_message_new(held_navigation_message, g_variant_new("(sb)", held->c_str(), top_level)),
