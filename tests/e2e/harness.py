@@ -218,6 +218,10 @@ class Desktop:
         self.output.flush()
         return (self.home / "program-output.txt").read_text(errors="replace")
 
+    def warnings(self):
+        """The GTK and GLib warnings (CRITICAL or WARNING lines) the program printed."""
+        return [line for line in self.program_output().splitlines() if "CRITICAL" in line or "WARNING" in line]
+
     def opened_urls(self):
         path = self.home / "opened-urls"
         return path.read_text().split() if path.exists() else []
@@ -381,6 +385,11 @@ class DesktopTestCase(unittest.TestCase):
     def wait_for_report(self, event, timeout=20.0, where=lambda r: True):
         return wait_for(f"the page's report {event!r}",
                         lambda: [r for r in self.service.reports_of(event) if where(r)], timeout)[-1]
+
+    def invoke(self, command, **args):
+        """The service page's answer to one command through window.__ZUN__.invoke."""
+        action = self.service.queue(kind="invoke", command=command, args=args)
+        return self.wait_for_report("invoke", where=lambda r: r["id"] == action)
 
     def assertColour(self, actual, expected, tolerance=12):
         self.assertTrue(colour_near(actual, expected, tolerance), f"colour {actual} is not {expected}")

@@ -52,11 +52,6 @@ class DesktopTest(DesktopTestCase):
         instance = self.wait_for_report("desktop_ready")["instance"]
         return desktop, instance
 
-    def invoke(self, command, **args):
-        """The service page's answer to one command through window.__ZUN__.invoke."""
-        action = self.service.queue(kind="invoke", command=command, args=args)
-        return self.wait_for_report("invoke", where=lambda r: r["id"] == action)
-
     def wait_for_page(self, href):
         return self.wait_for_report("loaded", where=lambda r: r["href"] == href)
 

@@ -64,23 +64,24 @@ class SystemTrayTest(DesktopTestCase):
         return region_mean(desktop.screenshot(name), x + width * 6 // 10, y + height * 6 // 10, width * 3 // 10,
                            height * 3 // 10)
 
-    def invoke(self, command, **args):
-        action = self.service.queue(kind="invoke", command=command, args=args)
-        return self.wait_for_report("invoke", where=lambda r: r["id"] == action)
+    @staticmethod
+    def point_at(icon, *then):
+        """The pointer to the icon's middle, then the xdotool commands `then` (a click)."""
+        subprocess.run(["xdotool", "mousemove", str(icon[1] + icon[3] // 2), str(icon[2] + icon[4] // 2), *then],
+                       check=True)
 
     def test_the_icon_in_the_tray_shows_the_unread_state_and_opens_its_menu(self):
         desktop = self.start()
         self.wait_for_report("desktop_ready")
         icon = self.tray_icon()
         time.sleep(1)
-        noisy = [line for line in desktop.program_output().splitlines() if "CRITICAL" in line or "WARNING" in line]
-        self.assertEqual(noisy, [], "no GTK or GLib warning at start")
+        self.assertEqual(desktop.warnings(), [], "no GTK or GLib warning at start")
         self.assertFalse(is_red(self.corner(desktop, "system-tray-plain", icon)))
 
         self.assertEqual(self.invoke("desktop_unread", count=3)["ok"], True)
         wait_for("the dot on the tray icon", lambda: is_red(self.corner(desktop, "system-tray-unread", icon)))
         # The title is the icon's tooltip: it shows under the pointer.
-        subprocess.run(["xdotool", "mousemove", str(icon[1] + icon[3] // 2), str(icon[2] + icon[4] // 2)], check=True)
+        self.point_at(icon)
         tooltip = wait_for("the tooltip", lambda: [w for w in windows_of_the_program()
                                                    if w[0] not in (icon[0], desktop.window())])
         self.assertGreater(tooltip[0][2], icon[2], "below the icon")
@@ -93,14 +94,12 @@ class SystemTrayTest(DesktopTestCase):
             return [w for w in windows_of_the_program() if w[0] not in (icon[0], desktop.window()) and w[4] > 30]
         for button in ("1", "3"):
             with self.subTest(button=button):
-                subprocess.run(["xdotool", "mousemove", str(icon[1] + icon[3] // 2), str(icon[2] + icon[4] // 2),
-                                "click", button], check=True)
+                self.point_at(icon, "click", button)
                 wait_for("the tray menu", menu_shown)
                 desktop.screenshot(f"system-tray-menu-{button}")
                 subprocess.run(["xdotool", "key", "Escape"], check=True)
                 wait_for("the menu closed", lambda: not menu_shown())
-        subprocess.run(["xdotool", "mousemove", str(icon[1] + icon[3] // 2), str(icon[2] + icon[4] // 2),
-                        "click", "3"], check=True)
+        self.point_at(icon, "click", "3")
         wait_for("the tray menu", menu_shown)
         subprocess.run(["xdotool", "key", "--delay", "150", "Down", "Down", "Return"], check=True)
         self.assertEqual(desktop.process.wait(timeout=15), 0)

@@ -42,10 +42,6 @@ class WaylandTest(DesktopTestCase):
         cls.compositor.wait(timeout=10)
         super().tearDownClass()
 
-    def invoke(self, command, **args):
-        action = self.service.queue(kind="invoke", command=command, args=args)
-        return self.wait_for_report("invoke", where=lambda r: r["id"] == action)
-
     def test_the_window_shows_the_service_and_nothing_is_printed(self):
         desktop = self.start(extra_env={"GDK_BACKEND": "wayland", "WAYLAND_DISPLAY": str(self.runtime / SOCKET)})
         self.wait_for_report("desktop_ready")
@@ -54,5 +50,4 @@ class WaylandTest(DesktopTestCase):
         for count in (3, 0):
             self.assertEqual(self.invoke("desktop_unread", count=count)["ok"], True)
         time.sleep(1)
-        noisy = [line for line in desktop.program_output().splitlines() if "CRITICAL" in line or "WARNING" in line]
-        self.assertEqual(noisy, [], "no GTK or GLib warning")
+        self.assertEqual(desktop.warnings(), [], "no GTK or GLib warning")

@@ -60,8 +60,7 @@ class WindowChromeTest(DesktopTestCase):
     def test_a_quiet_start_and_find_on_the_page(self):
         desktop, _ = self.start_on_page()
         time.sleep(1)
-        noisy = [line for line in desktop.program_output().splitlines() if "CRITICAL" in line or "WARNING" in line]
-        self.assertEqual(noisy, [], "no GTK or GLib warning at start")
+        self.assertEqual(desktop.warnings(), [], "no GTK or GLib warning at start")
 
         desktop.press("ctrl+f")
         desktop.screenshot_showing("window-chrome-find-open", lambda path: not self.is_page_blue(desktop, path, *TOP))
