@@ -1,7 +1,5 @@
 #include "config/offline_assets.h"
 
-#include <sodium.h>
-
 #include <array>
 #include <string_view>
 
@@ -24,25 +22,18 @@ std::string_view content_type_for(std::string_view name) {
   return {};
 }
 
-std::string_view embedded_bytes(std::string_view name) {
+const zun::embedded::EmbeddedFile* embedded_file(std::string_view name) {
   for (const auto& file : zun::embedded::offline_files) {
     if (file.name == name) {
-      return file.bytes;
+      return &file;
     }
   }
-  return {};
+  return nullptr;
 }
 
-std::string sha256_source(std::string_view bytes) {
-  std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
-  crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                     bytes.size());
-  constexpr std::size_t encoded_size =
-      sodium_base64_ENCODED_LEN(crypto_hash_sha256_BYTES, sodium_base64_VARIANT_ORIGINAL);
-  std::array<char, encoded_size> encoded{};
-  sodium_bin2base64(encoded.data(), encoded.size(), digest.data(), digest.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
-  return "'sha256-" + std::string(encoded.data()) + "'";
+std::string_view embedded_bytes(std::string_view name) {
+  const auto* file = embedded_file(name);
+  return file ? file->bytes : std::string_view();
 }
 
 }  // namespace
@@ -59,7 +50,8 @@ std::vector<zun::host::Asset> offline_assets() {
 }
 
 std::vector<std::string> script_hashes() {
-  return {sha256_source(embedded_bytes("offline.js"))};
+  // The digest is taken when the file is compiled in.
+  return {"'sha256-" + std::string(embedded_file("offline.js")->sha256_base64) + "'"};
 }
 
 }  // namespace zun::config
