@@ -69,8 +69,8 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.gz ${CMAKE_CURRENT
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tnw-zun-desktop)
 
 # The packages. Their dependencies come from the binary (dpkg-shlibdeps, and
-# rpmbuild's automatic requires), but for libcurl, which the updater opens
-# only when it fetches and so is named here; the menu and icon caches are refreshed by
+# rpmbuild's automatic requires), but for libcurl and libsodium, which the
+# updater opens only when it needs them and so are named here; the menu and icon caches are refreshed by
 # the triggers of desktop-file-utils and the icon theme, so neither package
 # has scripts of its own.
 set(CPACK_GENERATOR DEB)
@@ -87,7 +87,7 @@ notifications, and a tray icon whose tooltip shows the unread count.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${zun_package_maintainer}")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, libsodium23")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_RPM_PACKAGE_SUMMARY "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}")
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
@@ -97,7 +97,7 @@ set(CPACK_RPM_PACKAGE_GROUP "Applications/Internet")
 set(CPACK_RPM_PACKAGE_URL "https://lumeno.example/")
 set(CPACK_RPM_PACKAGE_RELEASE 1)
 set(CPACK_RPM_PACKAGE_AUTOREQPROV ON)
-set(CPACK_RPM_PACKAGE_REQUIRES "libcurl.so.4()(64bit)")
+set(CPACK_RPM_PACKAGE_REQUIRES "libcurl.so.4()(64bit), libsodium.so.23()(64bit)")
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_CURRENT_BINARY_DIR}/packaging/rpm-changelog)
 # The system's folders (those of the icon theme, the menu, the manuals)

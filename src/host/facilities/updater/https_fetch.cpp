@@ -1,17 +1,15 @@
 #include "host/facilities/updater/https_fetch.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <memory>
+
+#include "host/facilities/updater/opened_library.h"
 
 namespace zun::host {
 namespace {
 
-// libcurl, and with it the TLS and the other libraries it pulls in, is loaded
-// at the first fetch rather than with the program: most runs never check for
-// an update, and loaded at start those libraries cost some 2.5 MiB of every
-// run's memory.
+// libcurl is opened at the first fetch (opened_library.h).
 struct Curl {
   CURLcode (*global_init)(long);
   CURL* (*easy_init)();
@@ -28,10 +26,7 @@ Result<const Curl*> load_curl() {
     void* library = dlopen(ZUN_LIBCURL_SONAME, RTLD_NOW | RTLD_LOCAL);
     if (!library) return fail(std::string("the network library could not be loaded: ") + dlerror());
     static Curl curl;
-    auto find = [library]<typename F>(F*& function, const char* name) {
-      function = reinterpret_cast<F*>(dlsym(library, name));
-      return function != nullptr;
-    };
+    auto find = [library](auto*& function, const char* name) { return find_function(library, function, name); };
     if (!find(curl.global_init, "curl_global_init") || !find(curl.easy_init, "curl_easy_init") ||
         !find(curl.easy_setopt, "curl_easy_setopt") || !find(curl.easy_perform, "curl_easy_perform") ||
         !find(curl.easy_getinfo, "curl_easy_getinfo") || !find(curl.easy_strerror, "curl_easy_strerror") ||

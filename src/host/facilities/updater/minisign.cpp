@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "host/facilities/updater/opened_library.h"
+
 namespace zun::host {
 namespace {
 
@@ -14,9 +16,31 @@ constexpr std::string_view trusted_prefix = "trusted comment: ";
 constexpr std::size_t signature_bytes = crypto_sign_BYTES;        // 64
 constexpr std::size_t public_key_bytes = crypto_sign_PUBLICKEYBYTES;  // 32
 
-bool sodium_ready() {
-  static const bool ready = sodium_init() >= 0;
-  return ready;
+// libsodium is opened at the first key or signature read (opened_library.h).
+struct Sodium {
+  int (*init)();
+  int (*base642bin)(unsigned char*, std::size_t, const char*, std::size_t, const char*, std::size_t*, const char**,
+                    int);
+  int (*sign_verify_detached)(const unsigned char*, const unsigned char*, unsigned long long, const unsigned char*);
+  int (*generichash)(unsigned char*, std::size_t, const unsigned char*, unsigned long long, const unsigned char*,
+                     std::size_t);
+};
+
+// Null when the library cannot be opened or started: then no key or
+// signature reads, and so no update is ever taken.
+const Sodium* sodium() {
+  static const Sodium* const loaded = []() -> const Sodium* {
+    void* library = dlopen(ZUN_LIBSODIUM_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (!library) return nullptr;
+    static Sodium sodium;
+    auto find = [library](auto*& function, const char* name) { return find_function(library, function, name); };
+    if (!find(sodium.init, "sodium_init") || !find(sodium.base642bin, "sodium_base642bin") ||
+        !find(sodium.sign_verify_detached, "crypto_sign_verify_detached") ||
+        !find(sodium.generichash, "crypto_generichash") || sodium.init() < 0)
+      return nullptr;
+    return &sodium;
+  }();
+  return loaded;
 }
 
 std::vector<std::string_view> split_lines(std::string_view text) {
@@ -61,14 +85,15 @@ Result<Signature> parse_signature(std::string_view base64_signature_file) {
 }
 
 bool ed25519_valid(const std::uint8_t* signature, std::string_view message, const MinisignPublicKey& key) {
-  return crypto_sign_verify_detached(signature, reinterpret_cast<const unsigned char*>(message.data()),
+  return sodium()->sign_verify_detached(signature, reinterpret_cast<const unsigned char*>(message.data()),
                                      message.size(), key.key.data()) == 0;
 }
 
 }  // namespace
 
 std::optional<std::string> decode_base64(std::string_view text) {
-  if (!sodium_ready()) return std::nullopt;
+  const Sodium* library = sodium();
+  if (!library) return std::nullopt;
   // libsodium reads a byte with the high bit set as the character of its low
   // seven bits (0xAF as '/'), so a text it would take is not yet Base64.
   auto in_alphabet = [](unsigned char c) {
@@ -82,7 +107,7 @@ std::optional<std::string> decode_base64(std::string_view text) {
   // Padded when the length says so; libsodium's variants each take one form.
   int variant = text.size() % 4 == 0 && text.ends_with('=') ? sodium_base64_VARIANT_ORIGINAL
                                                             : sodium_base64_VARIANT_ORIGINAL_NO_PADDING;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(),
+  if (library->base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(),
                         nullptr, &length, &end, variant) != 0 ||
       end != text.data() + text.size())
     return std::nullopt;
@@ -114,7 +139,7 @@ Result<std::string> verify_minisign(const MinisignPublicKey& key, std::string_vi
   std::string prehash;
   if (signature.algorithm == std::array<std::uint8_t, 2>{'E', 'D'}) {
     prehash.resize(crypto_generichash_BYTES_MAX);  // BLAKE2b-512
-    crypto_generichash(reinterpret_cast<unsigned char*>(prehash.data()), prehash.size(),
+    sodium()->generichash(reinterpret_cast<unsigned char*>(prehash.data()), prehash.size(),
                        reinterpret_cast<const unsigned char*>(data.data()), data.size(), nullptr, 0);
     data = prehash;
   } else if (signature.algorithm != std::array<std::uint8_t, 2>{'E', 'd'}) {
