@@ -21,10 +21,16 @@ std::optional<std::string_view> embedded_icon() {
 GObjectPtr<GdkPixbuf> app_icon_pixbuf(int width, int height) {
   auto png = embedded_icon();
   if (!png || width <= 0 || height <= 0) return {};
-  GObjectPtr<GInputStream> stream(
-      g_memory_input_stream_new_from_data(png->data(), static_cast<gssize>(png->size()), nullptr));
-  GdkPixbuf* scaled = gdk_pixbuf_new_from_stream_at_scale(stream.get(), width, height, FALSE, nullptr, nullptr);
-  return GObjectPtr<GdkPixbuf>(scaled);
+  // A loader told the format sniffs nothing: sniffing reads the MIME database
+  // into memory (some 150 KiB of every run) to learn that a PNG is a PNG.
+  GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
+  if (!loader) return {};
+  gdk_pixbuf_loader_set_size(loader.get(), width, height);
+  // A failed write closes the loader itself.
+  if (!gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(png->data()), png->size(), nullptr) ||
+      !gdk_pixbuf_loader_close(loader.get(), nullptr))
+    return {};
+  return GObjectPtr<GdkPixbuf>::share(gdk_pixbuf_loader_get_pixbuf(loader.get()));
 }
 
 std::optional<RgbaImage> app_icon_rgba(int width, int height) {
