@@ -156,17 +156,29 @@ class DesktopRolesTest(unittest.TestCase):
         item = self.tray_item("Lumeno")
         self.assertEqual(item["id"], "zun")
         self.assertEqual(item["status"], "Active")
+        self.assertTrue(item["item_is_menu"], "a click shows the menu")
         self.assertEqual([label for _, label in item["menu"]], ["Open Lumeno", "Quit Lumeno"])
         self.assertTrue(pathlib.Path(item["icon"]).is_file(), "the icon image is written as a file")
 
         self.send("tooltip Lumeno: 3 unread")
         self.expect("TOOLTIP-OK")
-        self.tray_item("Lumeno: 3 unread")
+        # Hosts that show a tooltip read it from ToolTip, not from the title.
+        self.assertEqual(self.tray_item("Lumeno: 3 unread")["tooltip"], "Lumeno: 3 unread")
 
         for menu_id, label in item["menu"]:
             self.gdbus("--dest", item["owner"], "--object-path", item["menu_path"],
                        "--method", "com.canonical.dbusmenu.Event", str(menu_id), "clicked", "<''>", "0")
             self.assertEqual(self.expect("MENU:"), {"Open Lumeno": "zun:open", "Quit Lumeno": "zun:quit"}[label])
+
+    def test_tray_item_registers_again_with_a_restarted_watcher(self):
+        before = self.tray_item("Lumeno")
+        watcher = self.standins["watcher"]
+        watcher.terminate()
+        watcher.wait(5)
+        (self.home / "watcher.jsonl").unlink()
+        self._start_standin("watcher")
+        after = self.tray_item("Lumeno")
+        self.assertEqual((after["owner"], after["id"], after["menu"]), (before["owner"], "zun", before["menu"]))
 
     def test_overlay_is_drawn_into_the_window_icon_and_removed(self):
         self.send("overlay on")

@@ -6,8 +6,8 @@ the machine's on a test's own system bus.
       JSON line in $ZUN_E2E_RECORD; `gdbus call ... InvokeDefault <id>` on the
       same object makes it raise ActionInvoked(id, "default") as a click would.
   watcher: org.kde.StatusNotifierWatcher that records each registered item's
-      Id, Title, IconName and menu labels (read over D-Bus) whenever it
-      registers or signals a change.
+      Id, Title, ToolTip title, ItemIsMenu, IconName and menu labels (read over
+      D-Bus) whenever it registers or signals a change.
   launcher: a dock's side of com.canonical.Unity.LauncherEntry, a monitor
       that records every Update signal on the bus: its app URI and properties.
   portal: org.freedesktop.portal.Settings answering org.freedesktop.appearance
@@ -113,7 +113,8 @@ def describe(connection, owner, path):
         return value.unpack()[0]
 
     entry = {"owner": owner, "id": prop("Id"), "title": prop("Title"), "icon": prop("IconName"),
-             "status": prop("Status"), "menu_path": prop("Menu")}
+             "status": prop("Status"), "menu_path": prop("Menu"), "tooltip": prop("ToolTip")[2],
+             "item_is_menu": prop("ItemIsMenu")}
     entry["menu"] = menu_labels(connection, owner, entry["menu_path"])
     return entry
 

@@ -115,8 +115,7 @@ class InstallTest(unittest.TestCase):
         fields = dict(line.split(": ", 1) for line in fields.splitlines())
         self.assertEqual((fields["Package"], fields["Version"]), (PROGRAM, VERSION))
         depends = [alternative.split()[0] for alternative in fields["Depends"].split(", ")]
-        for library in ("libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0", "libayatana-appindicator3-1", "libcurl4",
-                        "libsodium23"):
+        for library in ("libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0", "libcurl4", "libsodium23"):
             self.assertIn(library, depends)
 
         tree = self.folder / "tree"
@@ -135,8 +134,7 @@ class InstallTest(unittest.TestCase):
         self.assertEqual(query("--queryformat", "%{NAME} %{VERSION}"), f"{PROGRAM} {VERSION}")
         # rpmbuild's automatic requires, from the binary's libraries.
         requires = query("--requires").splitlines()
-        for library in ("libgtk-3.so.0", "libwebkit2gtk-4.1.so.0", "libayatana-appindicator3.so.1", "libcurl.so.4",
-                        "libsodium.so.23"):
+        for library in ("libgtk-3.so.0", "libwebkit2gtk-4.1.so.0", "libcurl.so.4", "libsodium.so.23"):
             self.assertTrue(any(line.startswith(library) for line in requires), f"{library} in {requires}")
 
         # The same files as the Debian package.

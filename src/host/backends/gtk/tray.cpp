@@ -1,17 +1,18 @@
 #include "host/backends/gtk/tray.h"
 
-#include <gtk/gtk.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <optional>
 #include <set>
 #include <string_view>
+#include <utility>
 
 #include "host/backends/gtk/gobject_ptr.h"
-#include "host/backends/gtk/native_handles.h"
 #include "host/backends/gtk/overlay.h"
 #include "host/backends/gtk/pixbuf.h"
-#include "host/backends/gtk/tray_indicator.h"
+#include "host/backends/gtk/status_notifier.h"
 #include "host/backends/gtk/user_folders.h"
+#include "host/backends/gtk/xembed_status_icon.h"
 
 namespace zun::host::gtk {
 
@@ -19,20 +20,9 @@ namespace {
 
 constexpr const char* fallback_icon_name = "application-x-executable";
 
-struct ItemTarget {
-  Tray::OnMenu* on_menu;
-  std::string tray_id;
-  std::string item_id;
-};
-
-void on_item_activated(GtkMenuItem*, gpointer data) {
-  auto* target = static_cast<ItemTarget*>(data);
-  (*target->on_menu)(target->tray_id, target->item_id);
-}
-
-// AppIndicator takes an icon name or a file, so the image goes to a PNG in the
-// user's runtime folder; each look of the icon has a file of its own, since
-// panels notice a new icon by its name.
+// A StatusNotifierItem's icon is a name, which hosts also take as a file's
+// path, so the image goes to a PNG in the user's runtime folder; each look of
+// the icon has a file of its own, since panels notice a new icon by its name.
 Result<std::string> write_icon_file(const std::string& tray_id, const RgbaImage& image, std::string_view look = "") {
   GObjectPtr<GdkPixbuf> pixbuf = pixbuf_from_image(image);
   if (!pixbuf) return fail("the tray icon image is not a valid image");
@@ -52,15 +42,42 @@ Result<std::string> write_icon_file(const std::string& tray_id, const RgbaImage&
 
 }  // namespace
 
+// One tray icon: its StatusNotifierItem, and an XEMBED status icon of its own
+// while no host shows the item.
 struct Tray::Icon {
-  GObjectPtr<AppIndicator> indicator;
-  std::optional<RgbaImage> image;  // the plain image, when the icon has one of its own
-  std::string plain_icon;          // the indicator's icon without overlay: a file or a theme name
+  std::optional<RgbaImage> image;    // the plain image, when the icon has one of its own
+  std::string plain_icon;            // the item's icon without overlay: a file or a theme name
   std::optional<RgbaImage> overlay;  // the overlay the icon shows now, if any
-  GtkWidget* menu = nullptr;  // owned through a sunk floating reference
-  ~Icon() {
-    if (menu) gtk_widget_destroy(menu);
-    if (menu) g_object_unref(menu);
+  std::vector<MenuItemSpec> menu;
+  std::string title;
+  StatusNotifierItem::OnClicked on_clicked;
+  std::unique_ptr<StatusNotifierItem> item;
+  std::unique_ptr<XembedStatusIcon> status_icon;
+
+  // What the icon shows now; nullopt: the theme's icon. Without an image of
+  // its own the icon is the overlay alone.
+  [[nodiscard]] std::optional<RgbaImage> look() const {
+    if (!overlay) return image;
+    return image ? composite_overlay(*image, *overlay) : overlay;
+  }
+
+  void on_hosted(bool hosted) {
+    if (hosted) {
+      status_icon.reset();
+    } else if (!status_icon && (status_icon = XembedStatusIcon::create(menu, on_clicked))) {
+      status_icon->set_title(title);
+      show_in_status_icon(look());
+    }
+  }
+
+  // The status icon takes the pixels as they are: no file to decode.
+  void show_in_status_icon(const std::optional<RgbaImage>& shown) const {
+    if (!status_icon) return;
+    GObjectPtr<GdkPixbuf> pixbuf = shown ? pixbuf_from_image(*shown) : GObjectPtr<GdkPixbuf>();
+    if (pixbuf)
+      status_icon->set_image(pixbuf.get());
+    else
+      status_icon->set_icon_name(fallback_icon_name);
   }
 };
 
@@ -104,24 +121,12 @@ Status Tray::create_icon(const TrayIconSpec& spec) {
   auto entry = std::make_unique<Icon>();
   entry->image = spec.image;
   entry->plain_icon = icon;
-  entry->indicator.reset(new_tray_indicator(spec.id.c_str(), icon.c_str()));
-  if (!entry->indicator) return fail("cannot create the tray icon");
-  entry->menu = gtk_menu_new();
-  g_object_ref_sink(entry->menu);
-  for (const MenuItemSpec& item : spec.menu) {
-    GtkWidget* widget = gtk_menu_item_new_with_label(item.text.c_str());
-    gtk_widget_set_sensitive(widget, item.enabled);
-    g_signal_connect_data(widget, "activate", G_CALLBACK(on_item_activated),
-                          new ItemTarget{&on_menu_, spec.id, item.id},
-                          [](gpointer data, GClosure*) { delete static_cast<ItemTarget*>(data); },
-                          GConnectFlags{});
-    gtk_menu_shell_append(GTK_MENU_SHELL(entry->menu), widget);
-  }
-  gtk_widget_show_all(entry->menu);
-  AppIndicator* indicator = entry->indicator.get();
-  app_indicator_set_title(indicator, spec.tooltip.c_str());
-  app_indicator_set_menu(indicator, GTK_MENU(entry->menu));
-  app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
+  entry->menu = spec.menu;
+  entry->title = spec.tooltip;
+  entry->on_clicked = [this, tray_id = spec.id](const std::string& item_id) { on_menu_(tray_id, item_id); };
+  Icon* owner = entry.get();
+  entry->item = std::make_unique<StatusNotifierItem>(spec.id, spec.menu, spec.tooltip, icon, entry->on_clicked,
+                                                     [owner](bool hosted) { owner->on_hosted(hosted); });
   icons_[spec.id] = std::move(entry);
   return success();
 }
@@ -131,7 +136,10 @@ Status Tray::set_title(const std::string& tray_id, const std::string& text) {
   if (found == icons_.end()) return fail("no tray icon \"" + tray_id + "\"");
   if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
     return fail("the tray tooltip must be UTF-8");
-  app_indicator_set_title(found->second->indicator.get(), text.c_str());
+  Icon& icon = *found->second;
+  icon.title = text;
+  icon.item->set_title(text);
+  if (icon.status_icon) icon.status_icon->set_title(text);
   return success();
 }
 
@@ -140,16 +148,19 @@ Status Tray::set_title(const std::string& tray_id, const std::string& text) {
 void Tray::set_overlay(const RgbaImage* overlay) {
   for (auto& [id, icon] : icons_) {
     if (overlay ? icon->overlay == *overlay : !icon->overlay) continue;
-    std::string shown = icon->plain_icon;
+    std::optional<RgbaImage> before = std::exchange(icon->overlay, overlay ? std::optional(*overlay) : std::nullopt);
+    std::optional<RgbaImage> shown = icon->look();
+    std::string file = icon->plain_icon;
     if (overlay) {
-      // Without an image of its own the icon is the overlay alone.
-      std::optional<RgbaImage> marked = icon->image ? composite_overlay(*icon->image, *overlay) : *overlay;
-      Result<std::string> file = marked ? write_icon_file(id, *marked, "-unread") : fail("the overlay does not fit");
-      if (!file) continue;  // the icon stays as it was
-      shown = file.value();
+      Result<std::string> marked = shown ? write_icon_file(id, *shown, "-unread") : fail("the overlay does not fit");
+      if (!marked) {
+        icon->overlay = std::move(before);  // the icon stays as it was
+        continue;
+      }
+      file = marked.value();
     }
-    app_indicator_set_icon_full(icon->indicator.get(), shown.c_str(), nullptr);
-    icon->overlay = overlay ? std::optional<RgbaImage>(*overlay) : std::nullopt;
+    icon->item->set_icon(file);
+    icon->show_in_status_icon(shown);
   }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// Tray icons as StatusNotifierItems (libayatana-appindicator3), or in an XEMBED
-// system tray (tray_indicator.h). The indicator's title is what panels show as
-// its tooltip; many panels show no tooltip, so the unread state is drawn into
-// the icon as well.
+// Tray icons as StatusNotifierItems (status_notifier.h) where the panel hosts
+// them, else, on X11, in an XEMBED system tray (xembed_status_icon.h). The
+// title is what panels show as the icon's tooltip; many panels show no tooltip,
+// so the unread state is drawn into the icon as well.
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,7 +37,7 @@ class Tray {
   std::map<std::string, std::unique_ptr<Icon>> icons_;
 };
 
-// A tray id also names the indicator's bus object and its icon file.
+// A tray id also names the icon's bus object and its icon file.
 [[nodiscard]] bool is_valid_tray_id(std::string_view id);
 
 }  // namespace zun::host::gtk
