@@ -89,7 +89,7 @@ bool is_cancelled(const GError* error) { return g_error_matches(error, G_IO_ERRO
 }  // namespace
 
 struct StatusNotifierItem::State {
-  State(const std::string& id, std::vector<MenuItemSpec> items, std::string title, std::string icon,
+  State(const std::string& id, std::vector<MenuItemSpec> items, std::string title, IconName icon,
         OnClicked on_clicked, OnHosted on_hosted)
       : id(id), title(std::move(title)), icon(std::move(icon)), menu(std::move(items)),
         on_clicked(std::move(on_clicked)), on_hosted(std::move(on_hosted)) {
@@ -220,7 +220,7 @@ struct StatusNotifierItem::State {
     if (property == "Title") return g_variant_new_string(self.title.c_str());
     if (property == "Status") return g_variant_new_string("Active");
     if (property == "WindowId") return g_variant_new_int32(0);
-    if (property == "IconName") return g_variant_new_string(self.icon.c_str());
+    if (property == "IconName") return g_variant_new_string(self.icon().c_str());
     if (property == "IconThemePath") return g_variant_new_string("");
     if (property == "ItemIsMenu") return g_variant_new_boolean(TRUE);
     if (property == "Menu") return g_variant_new_object_path(self.menu_path.c_str());
@@ -265,7 +265,8 @@ struct StatusNotifierItem::State {
   static constexpr GDBusInterfaceVTable item_vtable{item_call, item_property, nullptr, {}};
   static constexpr GDBusInterfaceVTable menu_vtable{menu_call, menu_property, nullptr, {}};
 
-  std::string id, path, menu_path, title, icon;
+  std::string id, path, menu_path, title;
+  IconName icon;
   DbusMenu menu;
   OnClicked on_clicked;
   OnHosted on_hosted;
@@ -279,7 +280,7 @@ struct StatusNotifierItem::State {
 };
 
 StatusNotifierItem::StatusNotifierItem(const std::string& id, std::vector<MenuItemSpec> menu, std::string title,
-                                       std::string icon, OnClicked on_clicked, OnHosted on_hosted)
+                                       IconName icon, OnClicked on_clicked, OnHosted on_hosted)
     : state_(std::make_unique<State>(id, std::move(menu), std::move(title), std::move(icon), std::move(on_clicked),
                                      std::move(on_hosted))) {
   state_->name_watch = g_bus_watch_name(
@@ -299,9 +300,6 @@ void StatusNotifierItem::set_title(std::string title) {
   state_->emit("NewToolTip");
 }
 
-void StatusNotifierItem::set_icon(std::string icon) {
-  state_->icon = std::move(icon);
-  state_->emit("NewIcon");
-}
+void StatusNotifierItem::icon_changed() { state_->emit("NewIcon"); }
 
 }  // namespace zun::host::gtk

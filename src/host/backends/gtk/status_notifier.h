@@ -22,9 +22,12 @@ class StatusNotifierItem {
   // constructor). Without a session bus it is told false.
   using OnHosted = std::function<void(bool hosted)>;
 
-  // `id` is a valid tray id (tray.h); `icon` is a theme icon name or an image
+  // Asked each time a host reads the icon: a theme icon name or an image
   // file's absolute path, which hosts take alike as the icon's name.
-  StatusNotifierItem(const std::string& id, std::vector<MenuItemSpec> menu, std::string title, std::string icon,
+  using IconName = std::function<std::string()>;
+
+  // `id` is a valid tray id (tray.h).
+  StatusNotifierItem(const std::string& id, std::vector<MenuItemSpec> menu, std::string title, IconName icon,
                      OnClicked on_clicked, OnHosted on_hosted);
   ~StatusNotifierItem();
   StatusNotifierItem(const StatusNotifierItem&) = delete;
@@ -32,7 +35,8 @@ class StatusNotifierItem {
 
   // The title is the item's tooltip as well.
   void set_title(std::string title);
-  void set_icon(std::string icon);
+  // Tells hosts to read the icon again.
+  void icon_changed();
 
  private:
   struct State;

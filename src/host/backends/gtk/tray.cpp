@@ -23,6 +23,8 @@ constexpr const char* fallback_icon_name = "application-x-executable";
 // A StatusNotifierItem's icon is a name, which hosts also take as a file's
 // path, so the image goes to a PNG in the user's runtime folder; each look of
 // the icon has a file of its own, since panels notice a new icon by its name.
+// A look's file is written when a host first reads the icon with that look:
+// a run that no host shows writes none (nor loads the PNG encoder).
 Result<std::string> write_icon_file(const std::string& tray_id, const RgbaImage& image, std::string_view look = "") {
   GObjectPtr<GdkPixbuf> pixbuf = pixbuf_from_image(image);
   if (!pixbuf) return fail("the tray icon image is not a valid image");
@@ -45,9 +47,10 @@ Result<std::string> write_icon_file(const std::string& tray_id, const RgbaImage&
 // One tray icon: its StatusNotifierItem, and an XEMBED status icon of its own
 // while no host shows the item.
 struct Tray::Icon {
+  std::string id;
   std::optional<RgbaImage> image;    // the plain image, when the icon has one of its own
-  std::string plain_icon;            // the item's icon without overlay: a file or a theme name
   std::optional<RgbaImage> overlay;  // the overlay the icon shows now, if any
+  std::optional<std::string> file;   // the item's icon for the look it shows now, once a host asked
   std::vector<MenuItemSpec> menu;
   std::string title;
   StatusNotifierItem::OnClicked on_clicked;
@@ -68,6 +71,18 @@ struct Tray::Icon {
       status_icon->set_title(title);
       show_in_status_icon(look());
     }
+  }
+
+  // The item's icon name: the file of the look shown now, or the theme's icon
+  // when there is no image or its file cannot be written.
+  const std::string& icon_name() {
+    if (!file) {
+      std::optional<RgbaImage> shown = look();
+      Result<std::string> written = shown ? write_icon_file(id, *shown, overlay ? "-unread" : "")
+                                          : fail("the icon has no image");
+      file = written ? written.value() : fallback_icon_name;
+    }
+    return *file;
   }
 
   // The status icon takes the pixels as they are: no file to decode.
@@ -112,21 +127,17 @@ Status Tray::create_icon(const TrayIconSpec& spec) {
   if (!is_valid_tray_id(spec.id)) return fail("invalid tray icon id \"" + spec.id + "\"");
   if (icons_.count(spec.id)) return fail("a tray icon \"" + spec.id + "\" exists already");
   if (Status checked = check_menu(spec.menu); !checked) return checked;
-  std::string icon = fallback_icon_name;
-  if (spec.image) {
-    Result<std::string> file = write_icon_file(spec.id, *spec.image);
-    if (!file) return file.error();
-    icon = file.value();
-  }
+  if (spec.image && !pixbuf_from_image(*spec.image)) return fail("the tray icon image is not a valid image");
   auto entry = std::make_unique<Icon>();
+  entry->id = spec.id;
   entry->image = spec.image;
-  entry->plain_icon = icon;
   entry->menu = spec.menu;
   entry->title = spec.tooltip;
   entry->on_clicked = [this, tray_id = spec.id](const std::string& item_id) { on_menu_(tray_id, item_id); };
   Icon* owner = entry.get();
-  entry->item = std::make_unique<StatusNotifierItem>(spec.id, spec.menu, spec.tooltip, icon, entry->on_clicked,
-                                                     [owner](bool hosted) { owner->on_hosted(hosted); });
+  entry->item = std::make_unique<StatusNotifierItem>(
+      spec.id, spec.menu, spec.tooltip, [owner] { return owner->icon_name(); }, entry->on_clicked,
+      [owner](bool hosted) { owner->on_hosted(hosted); });
   icons_[spec.id] = std::move(entry);
   return success();
 }
@@ -143,24 +154,15 @@ Status Tray::set_title(const std::string& tray_id, const std::string& text) {
   return success();
 }
 
-// The unread count changes often while its dot stays the same: the icon file
-// is written again only when the overlay itself changes.
+// The unread count changes often while its dot stays the same: the icon
+// changes only when the overlay itself does.
 void Tray::set_overlay(const RgbaImage* overlay) {
   for (auto& [id, icon] : icons_) {
     if (overlay ? icon->overlay == *overlay : !icon->overlay) continue;
-    std::optional<RgbaImage> before = std::exchange(icon->overlay, overlay ? std::optional(*overlay) : std::nullopt);
-    std::optional<RgbaImage> shown = icon->look();
-    std::string file = icon->plain_icon;
-    if (overlay) {
-      Result<std::string> marked = shown ? write_icon_file(id, *shown, "-unread") : fail("the overlay does not fit");
-      if (!marked) {
-        icon->overlay = std::move(before);  // the icon stays as it was
-        continue;
-      }
-      file = marked.value();
-    }
-    icon->item->set_icon(file);
-    icon->show_in_status_icon(shown);
+    icon->overlay = overlay ? std::optional(*overlay) : std::nullopt;
+    icon->file.reset();
+    icon->item->icon_changed();
+    icon->show_in_status_icon(icon->look());
   }
 }
 
