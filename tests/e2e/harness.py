@@ -219,8 +219,23 @@ class Desktop:
         return (self.home / "program-output.txt").read_text(errors="replace")
 
     def warnings(self):
-        """The GTK and GLib warnings (CRITICAL or WARNING lines) the program printed."""
-        return [line for line in self.program_output().splitlines() if "CRITICAL" in line or "WARNING" in line]
+        """The GTK and GLib warnings (CRITICAL or WARNING lines) the program and
+        its web processes printed. Those of WebKit's network process, told by
+        the pid in GLib's "(name:pid)" prefix while it runs, are left out: none
+        of our code runs there, and Debian 12's GnuTLS module of GIO, which it
+        uses, prints a g_object_unref CRITICAL at times when a connection to a
+        service that went away is torn down."""
+        def from_network_process(line):
+            prefix = line.split(")", 1)[0]
+            pid = prefix.rsplit(":", 1)[-1]
+            if not prefix.startswith("(") or not pid.isdigit():
+                return False
+            try:
+                return pathlib.Path(f"/proc/{pid}/comm").read_text().strip() == "WebKitNetworkPr"
+            except OSError:
+                return False
+        return [line for line in self.program_output().splitlines()
+                if ("CRITICAL" in line or "WARNING" in line) and not from_network_process(line)]
 
     def opened_urls(self):
         path = self.home / "opened-urls"

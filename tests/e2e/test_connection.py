@@ -127,8 +127,7 @@ class ConnectionTest(DesktopTestCase):
         ready = self.wait_for_report("desktop_ready")
         self.assertEqual((ready["ok"], ready["value"]), (True, None))
         self.assertEqual(self.service.reports_of("loaded")[-1]["href"], SERVICE_ORIGIN + "/desktop")
-        for word in ("WARNING", "CRITICAL"):
-            self.assertNotIn(word, desktop.program_output())
+        self.assertEqual(desktop.warnings(), [])
 
     def test_a_certificate_the_program_does_not_trust_ends_on_the_offline_page(self):
         desktop = UntrustingDesktop(self.environment)
