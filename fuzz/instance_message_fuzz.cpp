@@ -105,7 +105,10 @@ bool nests_at_most_two(std::string_view text) {
 
 // The hand-over's values when the message is well formed.
 std::optional<host::SecondLaunch> well_formed(std::string_view message) {
-  if (message.size() > host::max_second_launch_message_bytes || !nests_at_most_two(message)) return std::nullopt;
+  // A raw NUL is never JSON (the parser alone would stop at it as at the end).
+  if (message.size() > host::max_second_launch_message_bytes || message.find('\0') != std::string_view::npos ||
+      !nests_at_most_two(message))
+    return std::nullopt;
   Json parsed = Json::parse(message, nullptr, /*allow_exceptions=*/false);
   if (!parsed.is_object() || parsed.size() != 2 || !parsed.contains("cwd") || !parsed.contains("args") ||
       !parsed["cwd"].is_string() || !parsed["args"].is_array())

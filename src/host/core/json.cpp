@@ -3,6 +3,9 @@
 namespace zun::host {
 
 std::optional<Json> parse_json(std::string_view text) {
+  // A raw NUL is never JSON, and the parser would take it for the end of the
+  // text: "{...}\0anything" would read as the object before it.
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
   bool too_deep = false;
   // The parser itself keeps its nesting on the heap; the callback discards any
   // container that opens at the bound, so nothing deeper is ever built. Every

@@ -17,6 +17,7 @@ using Json = nlohmann::ordered_json;
 inline constexpr int max_json_depth = 128;
 
 // Every JSON text from outside goes through here: nullopt when it is not JSON
-// or nests deeper than max_json_depth. The deep part is never built.
+// (one value and nothing after it, no raw NUL anywhere) or nests deeper than
+// max_json_depth. The deep part is never built.
 [[nodiscard]] std::optional<Json> parse_json(std::string_view text);
 }  // namespace zun::host

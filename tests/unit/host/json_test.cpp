@@ -37,6 +37,8 @@ TEST(ParseJson, ReadsUpToTheDepthBoundAndRefusesDeeperTexts) {
       {"a call's arguments", R"({"count":3,"tags":["a"]})", true},
       {"as long as the bound", arrays(bound / 2), true},
       {"short and broken", "[[[[", false},
+      {"a NUL after a value", std::string("{\"a\":1}\0{}", 10), false},
+      {"a NUL inside a string", std::string("[\"a\0b\"]", 7), false},
   };
   for (const Case& c : cases) {
     auto parsed = parse_json(c.text);
