@@ -2,9 +2,13 @@
 """The program against a bare WebKitGTK program (bare_webview.cpp), both
 loading the stand-in service's /desktop page over HTTPS, started the way the
 e2e tests start the program (tests/e2e/harness.py: a temporary home, the test
-CA in a private mount namespace). Runs alternate, bare first; per run:
+CA in a private mount namespace). Runs alternate, in pairs of which every
+other one starts with the program, and each begins once every process of the
+one before has ended; per run:
 
-- start: from just before exec to the page's load event;
+- start: from just before exec to the page's load event, split at the start
+  of the page's navigation (the engine's own start up to then, the page's
+  load after it);
 - memory: the RSS of the whole process tree (the program and WebKit's
   processes), summed, 1 s after that load; beside it the same without the
   frames in flight (PAINT_BUFFERS) and the PSS, which counts shared pages once
@@ -15,7 +19,8 @@ CA in a private mount namespace). Runs alternate, bare first; per run:
 It prints every run, the medians and the program's figures against the bare
 program's. It is a benchmark: it fails only when a run does not come up.
 Run it through compare_webview.sh, which gives it a display, a session bus and
-a network namespace of its own (the stand-in's ports are fixed).
+a network namespace of its own (the stand-in's ports are fixed), and with
+--cpus, puts itself, the stand-in and the display on the other CPUs.
 """
 import argparse
 import os
@@ -107,6 +112,19 @@ def memory_mib(root):
     return rss / 1024, pss / 1024, (rss - paint) / 1024, each
 
 
+def wait_until_gone(pids, timeout=10.0):
+    """Until none of the processes runs (a zombie has ended), so that the
+    next run does not share the machine with the last one's teardown."""
+    def running(pid):
+        try:
+            return pathlib.Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0] != "Z"
+        except OSError:
+            return False
+    deadline = time.monotonic() + timeout
+    while any(running(pid) for pid in pids) and time.monotonic() < deadline:
+        time.sleep(0.01)
+
+
 def one_run(environment, service, binary, args, options):
     service.set_mode("ready")
     with service.lock:
@@ -116,6 +134,7 @@ def one_run(environment, service, binary, args, options):
     try:
         loaded = harness.wait_for("the page's load event", lambda: service.reports_of("load_event"), 60)[0]
         start_ms = loaded["at"] - run.started * 1000
+        navigation_ms = loaded["navigation_at"] - run.started * 1000
         time.sleep(max(0.0, loaded["at"] / 1000 + 1.0 - time.time()))
         rss, pss, unpainted, processes = memory_mib(run.process.pid)
         harness.wait_for("the page's first call", lambda: service.reports_of("desktop_ready"), 30)
@@ -123,13 +142,17 @@ def one_run(environment, service, binary, args, options):
         timing = harness.wait_for("the bridge timing", lambda: service.reports_of("bridge_timing"), 120)[0]
         if timing["failed"]:
             raise AssertionError(f"{timing['failed']} bridge calls failed in {binary}")
-        return {"start_ms": start_ms, "rss_mib": rss, "pss_mib": pss, "unpainted_mib": unpainted, "processes": processes,
+        return {"start_ms": start_ms, "navigation_ms": navigation_ms, "page_ms": start_ms - navigation_ms,
+                "rss_mib": rss, "pss_mib": pss, "unpainted_mib": unpainted, "processes": processes,
                 "sequential_ms": timing["sequential_ms"], "burst_ms": timing["burst_ms"]}
     finally:
+        tree = process_tree(run.process.pid)
         run.stop()
+        wait_until_gone(tree)
 
 
-FIGURES = [("start_ms", "exec -> load", "ms"), ("rss_mib", "tree RSS", "MiB"),
+FIGURES = [("start_ms", "exec -> load", "ms"), ("navigation_ms", "  exec -> navigation", "ms"),
+           ("page_ms", "  navigation -> load", "ms"), ("rss_mib", "tree RSS", "MiB"),
            ("unpainted_mib", "  without paint bufs", "MiB"), ("pss_mib", "tree PSS", "MiB"),
            ("sequential_ms", "one call at a time", "ms/call"), ("burst_ms", "burst", "ms/call")]
 
@@ -166,7 +189,20 @@ def report(runs, burst):
         print(f"{label:<20} {b:>10.2f} MiB {o:>13.2f} MiB  {o - b:+.1f} MiB")
 
 
+def cpu_list(text):
+    """The CPUs of a taskset list such as 4-7 or 0,2-3."""
+    cpus = set()
+    for part in text.split(","):
+        low, _, high = part.partition("-")
+        cpus.update(range(int(low), int(high or low) + 1))
+    return cpus
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--other-cpus":
+        # For compare_webview.sh: this process's CPUs that the list leaves out.
+        print(",".join(map(str, sorted(os.sched_getaffinity(0) - cpu_list(sys.argv[2])))))
+        return
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True, help="tnw-zun-desktop of a -DZUN_E2E=ON build")
     parser.add_argument("--bare", required=True, help="bare_webview of the same build")
@@ -183,13 +219,17 @@ def main():
     url = f"{harness.SERVICE_ORIGIN}{PAGE_PATH}"
     runs = {"bare": [], "program": []}
     try:
+        sides = (("bare", options.bare, [url]), ("program", options.program, []))
         for index in range(-options.warm_up, options.runs):
-            for side, binary, args in (("bare", options.bare, [url]), ("program", options.program, [])):
+            # Every other pair the other way round: neither side always runs
+            # first, after the same side's teardown.
+            for side, binary, args in (sides if index % 2 == 0 else sides[::-1]):
                 figures = one_run(environment, environment.service, binary, args, options)
                 if index < 0:
                     continue  # caches warm, not counted
                 runs[side].append(figures)
-                print(f"run {index + 1} {side:<8} start {figures['start_ms']:7.1f} ms  rss {figures['rss_mib']:6.1f} MiB"
+                print(f"run {index + 1} {side:<8} start {figures['start_ms']:7.1f} ms"
+                      f" (navigation at {figures['navigation_ms']:5.0f})  rss {figures['rss_mib']:6.1f} MiB"
                       f" ({figures['unpainted_mib']:5.1f} without paint buffers)  pss {figures['pss_mib']:6.1f} MiB"
                       f"  one at a time {figures['sequential_ms']:.3f} ms  burst {figures['burst_ms']:.3f} ms",
                       flush=True)
