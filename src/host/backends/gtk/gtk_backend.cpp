@@ -10,6 +10,7 @@
 #include "gtk_embedded.h"
 #include "host/backends/gtk/app_icon.h"
 #include "host/backends/gtk/browser_window.h"
+#include "host/backends/gtk/gl_warm_up.h"
 #include "host/backends/gtk/permission_dialog.h"
 #include "host/backends/gtk/web_context.h"
 #include "host/core/executable.h"
@@ -73,15 +74,18 @@ Status GtkBackend::init(BackendEvents& events, const std::string& app_identifier
   ui_thread_ = std::this_thread::get_id();
   if (!app_identifier.empty()) g_set_prgname(app_identifier.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+  GlDriverWarmUp gl_driver;  // loads while GTK reads its theme (gl_warm_up.h)
   // GDK would capitalise the name for the class; both halves stay the identifier.
   if (!app_identifier.empty()) gdk_set_program_class(app_identifier.c_str());
   desktop_.set_app_identifier(app_identifier);
   color_scheme_.follow_desktop();
+  GObjectPtr<WebKitWebsiteDataManager> website_data = make_website_data(app_identifier);
 
   if (GObjectPtr<GdkPixbuf> icon = app_icon_pixbuf(window_icon_size, window_icon_size))
     gtk_window_set_default_icon(icon.get());
 
-  web_context_ = make_web_context(app_identifier);
+  gl_driver.wait();
+  web_context_ = make_web_context(website_data.get());
   routes_.events = events_;
   routes_.label_of = [this](WebKitWebView* view) -> std::optional<std::string> {
     for (const auto& [label, window] : windows_)

@@ -55,17 +55,20 @@ void check_spelling_from_first_input(WebKitWebView* view) {
     g_signal_connect(view, signal, G_CALLBACK(on_first_input), nullptr);
 }
 
-GObjectPtr<WebKitWebContext> make_web_context(const std::string& app_identifier) {
+GObjectPtr<WebKitWebsiteDataManager> make_website_data(const std::string& app_identifier) {
   const std::filesystem::path data = std::filesystem::path(g_get_user_data_dir()) / app_identifier;
   const std::filesystem::path cache = std::filesystem::path(g_get_user_cache_dir()) / app_identifier;
   GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
-  GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager.get()));
-
   WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(manager.get());
   webkit_cookie_manager_set_persistent_storage(cookies, (data / cookie_file).c_str(),
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY);
+  return manager;
+}
+
+GObjectPtr<WebKitWebContext> make_web_context(WebKitWebsiteDataManager* website_data) {
+  GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(website_data));
 
   // The pages (navigator.language, Accept-Language) get the languages that
   // the program's own texts follow, so that the built-in pages and the

@@ -18,11 +18,16 @@
 #include "host/core/backend.h"
 
 typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitWebsiteDataManager WebKitWebsiteDataManager;
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace zun::host::gtk {
 
-[[nodiscard]] GObjectPtr<WebKitWebContext> make_web_context(const std::string& app_identifier);
+// The website data under the application identifier, made on its own: with
+// it the network process starts, and it can come up while the GL driver
+// loads (gl_warm_up.h), before the web context is made.
+[[nodiscard]] GObjectPtr<WebKitWebsiteDataManager> make_website_data(const std::string& app_identifier);
+[[nodiscard]] GObjectPtr<WebKitWebContext> make_web_context(WebKitWebsiteDataManager* website_data);
 
 // Turns spelling on in the view's web context, in the locale's languages, at
 // the first key or button press in the view (once for the whole context).
