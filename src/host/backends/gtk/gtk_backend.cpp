@@ -81,9 +81,6 @@ Status GtkBackend::init(BackendEvents& events, const std::string& app_identifier
   color_scheme_.follow_desktop();
   GObjectPtr<WebKitWebsiteDataManager> website_data = make_website_data(app_identifier);
 
-  if (GObjectPtr<GdkPixbuf> icon = app_icon_pixbuf(window_icon_size, window_icon_size))
-    gtk_window_set_default_icon(icon.get());
-
   gl_driver.wait();
   web_context_ = make_web_context(website_data.get());
   routes_.events = events_;
@@ -152,6 +149,14 @@ Status GtkBackend::create_window(const WindowSettings& settings) {
   for (std::string& script : events_->page_scripts()) scripts.push_back(std::move(script));
   windows_[settings.label] = std::make_unique<BrowserWindow>(settings, web_context_.get(), scripts, *events_,
                                                              [this, label = settings.label] { windows_.erase(label); });
+  // The icon comes once the page's load is under way: turning it into the X
+  // property of a window being realized took some 5 ms before the load
+  // began. A realized window does not take a new default icon, so the window
+  // gets it as its own; dialogs made later take the default.
+  if (GObjectPtr<GdkPixbuf> icon = app_icon_pixbuf(window_icon_size, window_icon_size)) {
+    gtk_window_set_icon(windows_[settings.label]->window(), icon.get());
+    gtk_window_set_default_icon(icon.get());
+  }
   return success();
 }
 
