@@ -4,8 +4,7 @@
 #include <EGL/eglext.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <future>
 #include <system_error>
 #include <thread>
 
@@ -34,30 +33,21 @@ bool has_egl_extension(std::string_view extensions, std::string_view name) {
   return false;
 }
 
-struct GlDriverWarmUp::Shared {
-  std::mutex mutex;
-  std::condition_variable finished;
-  bool done = false;
-};
-
-GlDriverWarmUp::GlDriverWarmUp() : shared_(std::make_shared<Shared>()) {
-  // Detached, as nothing may wait on a driver without bound; the shared state
-  // outlives whichever side ends last.
+GlDriverWarmUp::GlDriverWarmUp() {
+  // Detached, as nothing may wait on a driver without bound; the promise's
+  // state outlives whichever side ends last.
+  std::promise<void> done;
+  finished_ = done.get_future();
   try {
-    std::thread([shared = shared_] {
+    std::thread([done = std::move(done)]() mutable {
       initialise_surfaceless_display();
-      std::lock_guard lock(shared->mutex);
-      shared->done = true;
-      shared->finished.notify_all();
+      done.set_value();
     }).detach();
   } catch (const std::system_error&) {
-    shared_->done = true;  // no thread to spare: the engine loads the driver itself
+    // No thread to spare: the promise went with it, and the engine loads the driver itself.
   }
 }
 
-void GlDriverWarmUp::wait() {
-  std::unique_lock lock(shared_->mutex);
-  shared_->finished.wait_for(lock, longest_wait, [this] { return shared_->done; });
-}
+void GlDriverWarmUp::wait() { finished_.wait_for(longest_wait); }
 
 }  // namespace zun::host::gtk

@@ -14,7 +14,7 @@
 // The display is never terminated here: EGL hands every caller the same
 // surfaceless display, so it is the engine's as much as ours, and the engine
 // ends it when it is done with it.
-#include <memory>
+#include <future>
 #include <string_view>
 
 namespace zun::host::gtk {
@@ -28,8 +28,7 @@ class GlDriverWarmUp {
   void wait();
 
  private:
-  struct Shared;
-  std::shared_ptr<Shared> shared_;
+  std::future<void> finished_;
 };
 
 // Whether an EGL extension list (names apart by blanks) holds the name.
