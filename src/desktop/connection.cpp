@@ -23,6 +23,20 @@ std::optional<url::Url> page_url(const host::Window& window) {
 
 bool is_service_page(const url::Url& page) { return page.origin() == config::service_origin; }
 
+// Whether the page at `text` is the service's; nullopt when `text` is no URL.
+// A page's commands come in bursts, so each thread keeps the verdict on the
+// URL it read last ("" is no URL, as the verdict it starts with says).
+std::optional<bool> is_service_page_url(const std::string& text) {
+  thread_local std::string last_text;
+  thread_local std::optional<bool> last_verdict;
+  if (text != last_text) {
+    auto page = url::parse(text);
+    last_verdict = page ? std::optional<bool>(is_service_page(*page)) : std::nullopt;
+    last_text = text;
+  }
+  return last_verdict;
+}
+
 bool is_offline_page(const url::Url& page) { return page.href() == config::offline_page_url(); }
 
 // The switch of the watchdog and of a failed load; the navigation meets the guard.
@@ -49,10 +63,11 @@ std::shared_ptr<ConnectionState> connection_state(host::App& app) { return app.s
 host::Status ensure_trusted_caller(const host::Window& window) {
   // The URL comes first: a caller whose page cannot be read is "unavailable"
   // whatever its label.
-  auto page = page_url(window);
-  if (!page) return host::fail(std::string(unavailable));
+  auto text = window.read_page_url();
+  auto service_page = text ? is_service_page_url(*text) : std::nullopt;
+  if (!service_page) return host::fail(std::string(unavailable));
   if (window.label() != config::main_window_label) return host::fail(std::string(untrusted_origin));
-  if (!is_service_page(*page)) return host::fail(std::string(untrusted_origin));
+  if (!*service_page) return host::fail(std::string(untrusted_origin));
   return host::success();
 }
 

@@ -213,7 +213,7 @@ class App::Events final : public BackendEvents {
         (void)app_.backend_->reload(label);
         break;
       case RecoveryStep::ShowOfflinePage:
-        if (auto offline = url::parse(app_.backend_->local_page_origin() + std::string(offline_page_path)))
+        if (auto offline = url::parse(std::string(app_.backend_->local_page_origin()) + std::string(offline_page_path)))
           (void)Window(app_.handle(), label).navigate(*offline);
         break;
       case RecoveryStep::Wait:

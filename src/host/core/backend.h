@@ -98,7 +98,7 @@ class Backend {
   virtual ~Backend() = default;
 
   // Where built-in pages live on this backend, e.g. "zun-local://localhost".
-  [[nodiscard]] virtual std::string local_page_origin() const = 0;
+  [[nodiscard]] virtual std::string_view local_page_origin() const = 0;
 
   // Event loop. init() creates the web-view runtime, under the application
   // identifier by which the desktop knows the program (its window class, its

@@ -65,7 +65,10 @@ GtkBackend::~GtkBackend() {
   if (loop_) g_main_loop_unref(loop_);
 }
 
-std::string GtkBackend::local_page_origin() const { return std::string(local_page_scheme) + "://" + scheme_host; }
+std::string_view GtkBackend::local_page_origin() const {
+  static const std::string origin = std::string(local_page_scheme) + "://" + scheme_host;
+  return origin;
+}
 
 // ---- event loop ----
 

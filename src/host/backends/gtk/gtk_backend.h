@@ -33,7 +33,7 @@ class GtkBackend final : public Backend {
   GtkBackend(const GtkBackend&) = delete;
   GtkBackend& operator=(const GtkBackend&) = delete;
 
-  [[nodiscard]] std::string local_page_origin() const override;
+  [[nodiscard]] std::string_view local_page_origin() const override;
 
   // The identifier becomes the program name GLib and GDK hand to the desktop,
   // so the window's class (WM_CLASS, the Wayland app id) is the desktop entry's id.

@@ -85,14 +85,10 @@ class PendingCall {
 
 // ---- requests ----
 
-// The request's host, when it parses; both schemes accept "localhost" only.
 bool addressed_to_our_host(WebKitURISchemeRequest* request) {
-  GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr);
-  if (!uri) return false;
-  const char* host = g_uri_get_host(uri);
-  bool ours = host && std::string_view(host) == scheme_host;
-  g_uri_unref(uri);
-  return ours;
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* scheme = webkit_uri_scheme_request_get_scheme(request);
+  return uri && scheme && is_scheme_host_url(uri, scheme);
 }
 
 std::optional<std::string> command_of(WebKitURISchemeRequest* request) {
@@ -121,10 +117,13 @@ void handle_bridge(WebKitURISchemeRequest* request, gpointer data) {
   auto command = command_of(request);
   if (!label || !command) return refuse(request, "not a command call");
 
-  auto pending = std::make_shared<PendingCall>(request, origin_of(request));
+  std::string origin = origin_of(request);
+  auto pending = std::make_shared<PendingCall>(request, origin);
   GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
-  IncomingCall call{*label, *command, read_command_body(body.get()), origin_of(request),
+  IncomingCall call{*label, *command, read_command_body(body.get()), std::move(origin),
                     [pending](bool ok, std::string json) {
+                      // Synchronous commands answer on the UI thread: no job to queue.
+                      if (g_main_context_is_owner(g_main_context_default())) return pending->finish(ok, json);
                       on_ui_thread([pending, ok, json = std::move(json)] { pending->finish(ok, json); });
                     }};
   routes.events->on_command(std::move(call));
@@ -142,6 +141,18 @@ void handle_local_page(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 }  // namespace
+
+bool is_scheme_host_url(std::string_view uri, std::string_view scheme) {
+  // WebKit hands over the URL as its parser serialized it, so the host is
+  // compared as text: a port, user info or another spelling is another host.
+  if (!uri.starts_with(scheme)) return false;
+  uri.remove_prefix(scheme.size());
+  if (!uri.starts_with("://")) return false;
+  uri.remove_prefix(3);
+  if (!uri.starts_with(scheme_host)) return false;
+  uri.remove_prefix(std::string_view(scheme_host).size());
+  return uri.empty() || uri.front() == '/' || uri.front() == '?' || uri.front() == '#';
+}
 
 void register_uri_schemes(WebKitWebContext* context, WebContextRoutes& routes) {
   webkit_web_context_register_uri_scheme(context, local_page_scheme, handle_local_page, &routes, nullptr);

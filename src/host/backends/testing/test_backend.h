@@ -69,7 +69,7 @@ class TestBackend final : public Backend {
   [[nodiscard]] TestToastRuntime& default_toast_runtime() { return default_toast_runtime_; }
 
   // --- Backend ---
-  std::string local_page_origin() const override { return "zun-local://localhost"; }
+  std::string_view local_page_origin() const override { return "zun-local://localhost"; }
   Status init(BackendEvents& events, const std::string& app_identifier) override;
   int run() override;  // ready event, then drains until exit() or nothing is left
   void exit(int code) override;
