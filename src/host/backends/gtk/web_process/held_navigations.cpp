@@ -22,9 +22,12 @@ using zun::host::gtk::held_navigation_message;
 using zun::host::gtk::held_request_uri;
 using zun::host::gtk::hold_navigation_message;
 
-// The held URLs of one page, in the order the window named them.
+// The held URLs of one page, in the order the window named them. The page's
+// requests are looked at only while one is held: every request of the page
+// comes through send-request, each bridge call too.
 struct HeldUrls {
   std::vector<std::string> urls;
+  gulong send_request_handler = 0;
 };
 
 constexpr const char* held_key = "zun-held-urls";
@@ -39,12 +42,23 @@ std::string_view header(WebKitURIRequest* request, const char* name) {
   return value ? std::string_view(value) : std::string_view();
 }
 
+gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse*, gpointer);
+
+// Looks at the page's requests exactly while a URL is held.
+void watch_requests_while_held(WebKitWebPage* page) {
+  HeldUrls& held = held_of(page);
+  if (!held.urls.empty() && !held.send_request_handler) {
+    held.send_request_handler = g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
+  } else if (held.urls.empty() && held.send_request_handler) {
+    g_signal_handler_disconnect(page, held.send_request_handler);
+    held.send_request_handler = 0;
+  }
+}
+
 gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse*, gpointer) {
-  // Every request of the page comes here, each bridge call too, and asking a
-  // request for its headers makes the engine copy them out and back in: the
-  // address is compared first, with nothing held most of the time.
+  // Asking a request for its headers makes the engine copy them out and back
+  // in, so the address is compared first.
   std::vector<std::string>& urls = held_of(page).urls;
-  if (urls.empty()) return FALSE;
   const char* uri = webkit_uri_request_get_uri(request);
   auto held = std::find(urls.begin(), urls.end(), std::string_view(uri ? uri : ""));
   if (held == urls.end()) return FALSE;
@@ -55,6 +69,7 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitU
       page, webkit_user_message_new(held_navigation_message, g_variant_new("(sb)", held->c_str(), top_level)),
       nullptr, nullptr, nullptr);
   urls.erase(held);
+  watch_requests_while_held(page);
   // Cancelling a top-level request would commit an empty page; a request that
   // fails keeps the page as it was, in the page and in a frame alike.
   webkit_uri_request_set_uri(request, held_request_uri);
@@ -68,12 +83,14 @@ gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
   std::vector<std::string>& urls = held_of(page).urls;
   if (name == forget_holds_message) {
     urls.clear();
+    watch_requests_while_held(page);
     return TRUE;
   }
   if (name != hold_navigation_message) return FALSE;
   GVariant* parameters = webkit_user_message_get_parameters(message);
   if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) return TRUE;
   urls.emplace_back(g_variant_get_string(parameters, nullptr));
+  watch_requests_while_held(page);
   return TRUE;
 }
 
@@ -81,7 +98,6 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_object_set_data_full(G_OBJECT(page), held_key, new HeldUrls, [](gpointer held) {
     delete static_cast<HeldUrls*>(held);
   });
-  g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
   g_signal_connect(page, "user-message-received", G_CALLBACK(on_message), nullptr);
 }
 
