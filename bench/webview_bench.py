@@ -14,7 +14,8 @@ one before has ended; per run:
   frames in flight (PAINT_BUFFERS) and the PSS, which counts shared pages once
   (among every process of the machine that maps them, other programs' too);
 - bridge: milliseconds per desktop_ready call, one at a time and in a burst
-  of calls all in flight at once (the bare program echoes each call).
+  of calls all in flight at once, the median of several bursts (the bare
+  program echoes each call).
 
 It prints every run, the medians and the program's figures against the bare
 program's. It is a benchmark: it fails only when a run does not come up.
@@ -138,7 +139,8 @@ def one_run(environment, service, binary, args, options):
         time.sleep(max(0.0, loaded["at"] / 1000 + 1.0 - time.time()))
         rss, pss, unpainted, processes = memory_mib(run.process.pid)
         harness.wait_for("the page's first call", lambda: service.reports_of("desktop_ready"), 30)
-        service.queue(kind="bridge_timing", command="desktop_ready", sequential=options.calls, burst=options.burst)
+        service.queue(kind="bridge_timing", command="desktop_ready", sequential=options.calls, burst=options.burst,
+                      bursts=options.bursts)
         timing = harness.wait_for("the bridge timing", lambda: service.reports_of("bridge_timing"), 120)[0]
         if timing["failed"]:
             raise AssertionError(f"{timing['failed']} bridge calls failed in {binary}")
@@ -209,6 +211,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5, help="runs of each program, alternating (default 5)")
     parser.add_argument("--calls", type=int, default=300, help="calls made one at a time (default 300)")
     parser.add_argument("--burst", type=int, default=300, help="calls in flight at once (default 300)")
+    parser.add_argument("--bursts", type=int, default=5, help="bursts per run, of which the median counts (default 5)")
     parser.add_argument("--warm-up", type=int, default=1, help="uncounted runs of each first (default 1)")
     parser.add_argument("--cpus", help="pin both programs to these CPUs (taskset -c LIST)")
     parser.add_argument("--verbose", action="store_true", help="the RSS of each process of every run")
