@@ -23,7 +23,7 @@ std::string too_large_text(std::string_view command) {
 }
 
 std::optional<Json> parse_arguments(const std::string& body) {
-  if (body.empty()) return Json::object();
+  if (body.empty() || body == "{}") return Json::object();  // most commands take no arguments
   std::optional<Json> args = parse_json(body);
   if (!args || !args->is_object()) return std::nullopt;
   return args;
@@ -500,13 +500,27 @@ bool App::set_launcher_count(uint32_t count) {
   });
 }
 
-void App::dispatch(IncomingCall incoming) {
-  auto respond = std::move(incoming.respond);
-  // Error texts name the command, and a name is whatever bytes the page sent:
-  // bytes that are not UTF-8 are answered as U+FFFD rather than failing the answer.
-  auto deliver = [respond](bool ok, Json value) {
+namespace {
+
+// The page's responder, shared by the command's Responder and the refusals
+// of dispatch, which answers a call that no handler took.
+struct PendingAnswer {
+  std::function<void(bool, std::string)> respond;
+  bool answered = false;
+
+  void deliver(bool ok, const Json& value) {
+    answered = true;
+    // Error texts name the command, and a name is whatever bytes the page sent:
+    // bytes that are not UTF-8 are answered as U+FFFD rather than failing the answer.
     respond(ok, value.dump(-1, ' ', false, Json::error_handler_t::replace));
-  };
+  }
+};
+
+}  // namespace
+
+void App::dispatch(IncomingCall incoming) {
+  auto answer = std::make_shared<PendingAnswer>(PendingAnswer{std::move(incoming.respond)});
+  auto deliver = [&answer](bool ok, const Json& value) { answer->deliver(ok, value); };
   // Before anything else looks at the call: its body is never parsed.
   if (incoming.body.size() > max_command_body_bytes) {
     deliver(false, error_from_string(too_large_text(incoming.command)));
@@ -543,16 +557,12 @@ void App::dispatch(IncomingCall incoming) {
     return;
   }
 
-  auto answered = std::make_shared<bool>(false);
   CommandCall call{name,
                    parse_arguments(incoming.body),
                    incoming.webview_label,
                    window_label,
                    handle(),
-                   Responder([deliver, answered](bool ok, Json value) {
-                     *answered = true;
-                     deliver(ok, std::move(value));
-                   }),
+                   Responder([answer](bool ok, Json value) { answer->deliver(ok, value); }),
                    std::move(*grants)};
 
   bool handled = false;
@@ -567,7 +577,7 @@ void App::dispatch(IncomingCall incoming) {
   } else if (hooks_.command_handler) {
     handled = hooks_.command_handler(std::move(call));
   }
-  if (!handled && !*answered) deliver(false, error_from_string(not_found_text(name)));
+  if (!handled && !answer->answered) deliver(false, error_from_string(not_found_text(name)));
 }
 
 // ---- Window ----
