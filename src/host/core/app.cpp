@@ -520,10 +520,9 @@ struct PendingAnswer {
 
 void App::dispatch(IncomingCall incoming) {
   auto answer = std::make_shared<PendingAnswer>(PendingAnswer{std::move(incoming.respond)});
-  auto deliver = [&answer](bool ok, const Json& value) { answer->deliver(ok, value); };
   // Before anything else looks at the call: its body is never parsed.
   if (incoming.body.size() > max_command_body_bytes) {
-    deliver(false, error_from_string(too_large_text(incoming.command)));
+    answer->deliver(false, error_from_string(too_large_text(incoming.command)));
     return;
   }
 
@@ -547,13 +546,13 @@ void App::dispatch(IncomingCall incoming) {
   const std::string& name = incoming.command;
   if (name == channel_data_command) {
     auto data = fetch_channel_data(channels_, incoming.webview_label, incoming.body);
-    if (data) deliver(true, std::move(data).value());
-    else deliver(false, error_from_string(data.error().text));
+    if (data) answer->deliver(true, std::move(data).value());
+    else answer->deliver(false, error_from_string(data.error().text));
     return;
   }
   auto grants = resolve_command_grants(context_.authority, name, window_label.value_or(""), incoming.webview_label, page);
   if (!grants) {
-    deliver(false, error_from_string(not_allowed_text(name)));
+    answer->deliver(false, error_from_string(not_allowed_text(name)));
     return;
   }
 
@@ -577,7 +576,7 @@ void App::dispatch(IncomingCall incoming) {
   } else if (hooks_.command_handler) {
     handled = hooks_.command_handler(std::move(call));
   }
-  if (!handled && !answer->answered) deliver(false, error_from_string(not_found_text(name)));
+  if (!handled && !answer->answered) answer->deliver(false, error_from_string(not_found_text(name)));
 }
 
 // ---- Window ----

@@ -122,8 +122,6 @@ void handle_bridge(WebKitURISchemeRequest* request, gpointer data) {
   GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
   IncomingCall call{*label, *command, read_command_body(body.get()), std::move(origin),
                     [pending](bool ok, std::string json) {
-                      // Synchronous commands answer on the UI thread: no job to queue.
-                      if (g_main_context_is_owner(g_main_context_default())) return pending->finish(ok, json);
                       on_ui_thread([pending, ok, json = std::move(json)] { pending->finish(ok, json); });
                     }};
   routes.events->on_command(std::move(call));
